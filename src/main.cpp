@@ -1,0 +1,116 @@
+// The demo's shell: start-up, the frame loop and shutdown, the global state
+// every scene shares, and the two scenes' frame functions.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "SDL.h"
+#include "SDL_mixer.h"
+#include "font.h"
+#include "fps_limiter.h"
+#include "kommando.h"
+#include "vorlak.h"
+
+SDL_Event event;
+Uint8* pressed_key;
+bool running;
+SDL_Surface* screen;
+int skene;
+
+// Constructed in this order before main runs; each loads its images.
+kommando Kommando;
+font Font;
+vorlak Vorlak;
+
+struct caption {
+  const char* text;
+  int x;
+  int y;
+};
+
+// Rendered in this order at start-up, so the n-th entry is caption index n.
+static const caption captions[] = {
+    {"korpane", 0, 0},  {"drumo", 50, 0},  {"halminkatro", 90, 0}, {"pelmuri", 520, 2},
+    {"kesk", 520, 24},  {"rohmo", 520, 46}, {"nuvi", 520, 68},
+};
+static const int kCaptions = sizeof captions / sizeof captions[0];
+
+void InitStuff() {
+  running = true;
+  srand(static_cast<unsigned>(time(nullptr)));
+  if (SDL_Init(0) < 0) {
+    std::fprintf(stderr, "demo: SDL_Init failed: %s\n", SDL_GetError());
+    return;
+  }
+  screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
+  if (!screen) {
+    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n", SDL_GetError());
+    return;
+  }
+  if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0)
+    std::fprintf(stderr, "demo: Mix_OpenAudio failed, running without sound: %s\n",
+                 SDL_GetError());
+}
+
+void Events() {
+  SDL_PollEvent(&event);
+  if (event.type == SDL_QUIT) running = false;
+  // A tap shorter than a frame is folded into one pump and never shows in the
+  // key state, so the key-down event counts too.
+  if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) running = false;
+  pressed_key = SDL_GetKeyState(nullptr);
+  if (pressed_key[SDLK_ESCAPE]) running = false;
+}
+
+void skene1() {
+  if (SDL_GetTicks() > 40000) {
+    Kommando.flush();
+    ++skene;
+    return;
+  }
+  Kommando.piirra();
+  if (Kommando.piirranx())
+    for (int i = 0; i < kCaptions; ++i) Font.draw(captions[i].x, captions[i].y, i + 1);
+}
+
+void skene2() {
+  if (SDL_GetTicks() > 50000) ++skene;
+  Vorlak.piirra();
+}
+
+int main(int argc, char* argv[]) {
+  (void)argc;
+  (void)argv;
+  skene = 1;
+  InitStuff();
+  if (!screen) {
+    SDL_Quit();
+    return 1;  // nothing to draw into
+  }
+  FPS_Limiter limiter;
+  Uint32 report_ticks = SDL_GetTicks();
+  int frame_count = 0;
+  SDL_ShowCursor(SDL_DISABLE);
+  for (const caption& c : captions) Font.text(c.text);
+  Kommando.loadplay_audio();
+
+  while (running) {
+    Events();
+    if (skene == 1) skene1();
+    if (skene == 2) skene2();
+    if (skene == 3) running = false;
+    SDL_Flip(screen);
+    limiter.Limit();
+    if (SDL_GetTicks() - report_ticks > 1000) {
+      std::cout << frame_count << "\n";
+      frame_count = 0;
+      report_ticks = SDL_GetTicks();
+    }
+    ++frame_count;
+  }
+
+  Mix_CloseAudio();
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,59 @@
+// Test support: temporary run-time trees with small fixture images, pixel
+// access on real surfaces, and running the demo as a child process.
+#ifndef SUPPORT_H
+#define SUPPORT_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "SDL.h"
+
+namespace fx {
+
+struct RGB {
+  Uint8 r, g, b;
+  bool operator==(const RGB& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::string str(RGB c);  // "(r, g, b)" for failure messages
+
+// A fresh directory under /tmp, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+SDL_Surface* make_surface(int w, int h, RGB fill);  // 32-bit XRGB
+RGB get(SDL_Surface* s, int x, int y);              // any depth
+void put(SDL_Surface* s, int x, int y, RGB c);      // 32-bit only
+void fill(SDL_Surface* s, int x, int y, int w, int h, RGB c);
+
+// Writes s as an opaque PNG. RGBA loads back as 32 bits with per-pixel alpha
+// on, as the demo's noisy and keyed images are; RGB as 24 bits, which blits
+// copy exactly (an opaque per-pixel alpha blit may be off by one level).
+void save_png(SDL_Surface* s, const std::string& path, bool rgba = true);
+
+// The fixture images, recognisable pixel by pixel in the tests.
+extern const RGB kBackdrop, kArrow, kSprite, kPortrait, kStone1, kStone2;
+RGB rune_at(int x, int y);       // the rune fixture's pixel at (x, y)
+RGB glyph_colour(int cell);      // colour of the fixture font's cell `cell`
+const int kArrowW = 40, kArrowH = 60, kSpriteW = 81, kSpriteH = 18;
+const int kPortraitW = 50, kPortraitH = 80, kStoneW = 100, kStoneH = 150;
+
+// Writes font.png, data/*.png and placeholder data/*.ogg under dir.
+void make_tree(const std::string& dir);
+
+struct Run {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+// Runs `exe` in `cwd` with the extra environment `env` (dummy drivers are set
+// unless env names others).
+Run run(const std::string& exe, const std::string& cwd,
+        const std::map<std::string, std::string>& env = {});
+
+}  // namespace fx
+
+#endif

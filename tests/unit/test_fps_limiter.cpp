@@ -1,0 +1,66 @@
+// FPS_Limiter: how long it sleeps for every elapsed time, and when it reads
+// the clock.
+#include <gtest/gtest.h>
+
+#include "fake_sdl.h"
+#include "fps_limiter.h"
+
+namespace {
+
+struct LimitCase {
+  uint32_t start, elapsed;
+  std::vector<uint32_t> delays;
+};
+
+class Limit : public testing::TestWithParam<LimitCase> {
+ protected:
+  void SetUp() override { fake::reset(); }
+};
+
+TEST_P(Limit, SleepsOutTheRestOfFortyMilliseconds) {
+  const LimitCase& c = GetParam();
+  fake::st().now = c.start;
+  FPS_Limiter limiter;
+  fake::st().now = c.start + c.elapsed;  // wraps past 2^32 for the last cases
+  limiter.Limit();
+  EXPECT_EQ(fake::st().delays, c.delays) << "start " << c.start << ", elapsed " << c.elapsed;
+  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), fake::st().now)
+      << "the reading after the sleep is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FPS_Limiter, Limit,
+    testing::Values(LimitCase{1000, 0, {40}}, LimitCase{1000, 39, {1}},
+                    LimitCase{1000, 40, {}}, LimitCase{1000, 100, {}},
+                    LimitCase{4294967290u, 10, {30}},  // clock wraps between the calls
+                    LimitCase{4294967295u, 1, {39}}));
+
+TEST(FPS_Limiter, LatenessIsNotCarriedOverAndSlowFramesAreNotMadeUp) {
+  fake::reset();
+  fake::State& s = fake::st();
+  FPS_Limiter limiter;
+  s.now += 100;  // a slow frame
+  limiter.Limit();
+  EXPECT_TRUE(s.delays.empty());
+  // The next frame again gets its full 40 ms, counted from the end of the call.
+  s.now += 10;
+  limiter.Limit();
+  EXPECT_EQ(s.delays, std::vector<uint32_t>{30});
+  // A sleep that overshoots by 7 ms: the next call starts from the late reading.
+  s.read_cost = 0;
+  s.readings = {s.now, s.now + 7 + 40};  // the reading after a 40 ms sleep is 7 ms late
+  limiter.Limit();
+  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), s.now - 40 + 47);
+}
+
+TEST(FPS_Limiter, BackToBackCallsWaitNearlyAFullFrame) {
+  fake::reset();
+  fake::st().read_cost = 1;  // each reading costs a millisecond
+  FPS_Limiter limiter;
+  limiter.Limit();
+  limiter.Limit();
+  ASSERT_EQ(fake::st().delays.size(), 2u);
+  EXPECT_EQ(fake::st().delays[1], 39u);
+}
+
+}  // namespace
