@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: deps build run test bench docs clean
+.PHONY: deps build run test docs clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,10 @@ test: build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+
+# The README's contact sheet, from the program's own frames.
+docs: build
+	@scripts/contact-sheet.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
