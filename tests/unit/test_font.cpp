@@ -1,0 +1,312 @@
+// font: captions rendered from small fixture fonts, checked pixel by pixel on
+// the caption surfaces and on the screen after draw.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SDL.h"
+#include "font.h"
+#include "support.h"
+
+extern SDL_Surface* screen;
+
+namespace {
+
+using fx::RGB;
+
+const int kCell = 27;
+const RGB kBlack = {0, 0, 0}, kGround = {255, 0, 255};
+
+// Every cell, column and row of the fixture font has a colour of its own, so
+// a pixel copied from the wrong place shows; a diagonal of black pixels shows
+// the key inside the glyphs.
+RGB font_px(int x, int y) {
+  int k = y / kCell, r = y % kCell;
+  if ((x + r) % 7 == 0) return kBlack;
+  return {Uint8(20 + 8 * k), Uint8(30 + 3 * x), Uint8(40 + 8 * r)};
+}
+
+// A hole in the top-left block of every cell (columns 5 to 9, rows 2 to 6)
+// is fully transparent in fonts written with holes.
+bool in_hole(int x, int y) {
+  return x >= 5 && x < 10 && y % kCell >= 2 && y % kCell < 7;
+}
+
+// RGBA with alpha 0 in the holes; fx::save_png writes only opaque pixels.
+void write_holed_png(SDL_Surface* s, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, s->w, s->h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(s->w * 4);
+  for (int y = 0; y < s->h; ++y) {
+    for (int x = 0; x < s->w; ++x) {
+      RGB c = fx::get(s, x, y);
+      png_byte* p = &row[x * 4];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = in_hole(x, y) ? 0 : 255;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+enum Format { kRGB, kRGBA, kHoled };
+
+void write_font(const std::string& path, int w, int h, Format format = kRGB) {
+  SDL_Surface* s = fx::make_surface(w, h, kBlack);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) fx::put(s, x, y, font_px(x, y));
+  if (format == kHoled)
+    write_holed_png(s, path);
+  else
+    fx::save_png(s, path, format == kRGBA);
+  SDL_FreeSurface(s);
+}
+
+// A font object that found `dir`'s "font.png" (or none) at construction.
+font font_in(const fx::TempDir& dir) {
+  char here[PATH_MAX];
+  if (!getcwd(here, sizeof here) || chdir(dir.path.c_str()) != 0)
+    ADD_FAILURE() << "chdir";
+  font f;
+  if (chdir(here) != 0) ADD_FAILURE() << "chdir back";
+  return f;
+}
+
+font font_of(const fx::TempDir& dir, int w, int h, Format format = kRGB) {
+  write_font(dir / "font.png", w, h, format);
+  return font_in(dir);
+}
+
+using Want = std::function<RGB(int x, int y)>;
+
+bool near(RGB a, RGB b, int tol) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
+         std::abs(a.b - b.b) <= tol;
+}
+
+// Every pixel of s against want; names the first that differs.
+testing::AssertionResult pixels_match(SDL_Surface* s, const Want& want, int tol = 0) {
+  int misses = 0;
+  std::string first;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      RGB got = fx::get(s, x, y), exp = want(x, y);
+      if (near(got, exp, tol)) continue;
+      if (misses++ == 0)
+        first = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                fx::str(got) + ", expected " + fx::str(exp);
+    }
+  if (misses == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << misses << " pixels differ; first " << first;
+}
+
+// What a caption of `text` from an opaque font must hold: strip i is the
+// top-left 15 x 15 block of its letter's cell, a non-letter strip is black.
+Want caption_of(const std::string& text) {
+  return [text](int x, int y) {
+    int k = text[x / 15] - 'a';
+    if (k < 0 || k > 25) return kBlack;
+    return font_px(x % 15, kCell * k + y);
+  };
+}
+
+class Font : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(0), 0);
+    screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    fx::fill(screen, 0, 0, 640, 480, kGround);
+  }
+  fx::TempDir dir;
+};
+
+struct CaptionCase {
+  const char* name;
+  int font_w, font_h;
+  Format format;
+  const char* text;
+  // Pixel (x, y) of strip i, with k[j] the cell of letter j.
+  RGB (*want)(const int* k, int i, int x, int y);
+  int tol;  // an opaque per-pixel alpha blit may be one level off
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* os) {
+  *os << c.name << " font " << c.font_w << " x " << c.font_h << ", \"" << c.text << "\"";
+}
+
+class Caption : public Font, public testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(Caption, EachStripHoldsItsGlyph) {
+  const CaptionCase& c = GetParam();
+  font f = font_of(dir, c.font_w, c.font_h, c.format);
+  ASSERT_NE(f.surfaces[0], nullptr);
+  const std::string text = c.text;
+  f.text(text);
+  ASSERT_EQ(f.surfaces.size(), 2u);
+  SDL_Surface* s = f.surfaces[1];
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(f.current_surface, s);
+  EXPECT_EQ(s->w, 15 * int(text.size()));
+  EXPECT_EQ(s->h, 15);
+  std::vector<int> k;
+  for (char ch : text) k.push_back(ch - 'a');
+  auto want = [&](int x, int y) { return c.want(k.data(), x / 15, x % 15, y); };
+  EXPECT_TRUE(pixels_match(s, want, c.tol)) << "caption \"" << text << "\"";
+}
+
+RGB whole_glyph(const int* k, int i, int x, int y) {
+  return font_px(x, kCell * k[i] + y);
+}
+RGB narrow_glyph(const int* k, int i, int x, int y) {
+  return x < 10 ? font_px(x, kCell * k[i] + y) : kBlack;
+}
+// Through a hole shows the 60-column copy of the letter before: its columns
+// 20 to 24. The first strip has nothing before it.
+RGB holed_glyph(const int* k, int i, int x, int y) {
+  if (!in_hole(x, y)) return font_px(x, kCell * k[i] + y);
+  return i == 0 ? kBlack : font_px(15 + x, kCell * k[i - 1] + y);
+}
+// The font ends 8 rows into cell "c": "c" copies those rows, "d" copies
+// nothing, so its strip keeps the spill of "c" (columns 15 to 29) above black.
+RGB short_glyph(const int*, int i, int x, int y) {
+  return y < 8 ? font_px(15 * i + x, kCell * 2 + y) : kBlack;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Font, Caption,
+    testing::Values(
+        CaptionCase{"WideRGB", 60, 26 * kCell, kRGB, "halminkatro", whole_glyph, 0},
+        CaptionCase{"WideRGBA", 60, 26 * kCell, kRGBA, "korpane", whole_glyph, 1},
+        CaptionCase{"OneLetter", 60, 26 * kCell, kRGB, "z", whole_glyph, 0},
+        CaptionCase{"Narrow", 10, 26 * kCell, kRGB, "pelmuri", narrow_glyph, 0},
+        CaptionCase{"Short", 60, 2 * kCell + 8, kRGB, "cd", short_glyph, 0},
+        CaptionCase{"Holed", 60, 26 * kCell, kHoled, "rohmo", holed_glyph, 1}),
+    [](const testing::TestParamInfo<CaptionCase>& i) {
+      return std::string(i.param.name);
+    });
+
+// Characters without a cell draw an empty strip and leave the letters after
+// them where they belong. The font has two extra cells below "z" that "{" and
+// "|" would reach.
+TEST_F(Font, CharactersOutsideTheAlphabetDrawEmptyStrips) {
+  font f = font_of(dir, 60, 28 * kCell);
+  const char* texts[] = {"a`b", "ab c", "z{|y",
+                         "A9\xff"
+                         "q",
+                         "`"};
+  for (const char* text : texts) {
+    f.text(text);
+    SDL_Surface* s = f.surfaces.back();
+    ASSERT_NE(s, nullptr) << text;
+    EXPECT_EQ(s->w, 15 * int(std::string(text).size()));
+    EXPECT_TRUE(pixels_match(s, caption_of(text))) << "caption \"" << text << "\"";
+  }
+}
+
+TEST_F(Font, IndicesFollowTheTextCallsWhateverTheyMake) {
+  font f = font_of(dir, 60, 26 * kCell);
+  ASSERT_EQ(f.surfaces.size(), 1u);
+  EXPECT_EQ(f.current_surface, f.surfaces[0]) << "the font image comes first";
+  f.text("ab");
+  f.text("");                      // a caption of width 0
+  f.text(std::string(1093, 'a'));  // 16395 pixels wide: SDL cannot make it
+  f.text("c");
+  ASSERT_EQ(f.surfaces.size(), 5u);
+  ASSERT_NE(f.surfaces[1], nullptr);
+  EXPECT_TRUE(pixels_match(f.surfaces[1], caption_of("ab"))) << "index 1";
+  ASSERT_NE(f.surfaces[2], nullptr);
+  EXPECT_EQ(f.surfaces[2]->w, 0);
+  EXPECT_EQ(f.surfaces[3], nullptr) << "the caption that could not be made";
+  ASSERT_NE(f.surfaces[4], nullptr);
+  EXPECT_TRUE(pixels_match(f.surfaces[4], caption_of("c"))) << "index 4";
+
+  // Nothing to draw for the empty caption, the missing one and indices that
+  // were never handed out.
+  for (int index : {2, 3, 5, 99, -1, INT_MIN}) {
+    f.draw(10, 10, index);
+    EXPECT_TRUE(pixels_match(screen, [](int, int) { return kGround; }))
+        << "index " << index;
+  }
+  f.draw(10, 10, 4);
+  EXPECT_TRUE(pixels_match(screen, [](int x, int y) {
+    bool in = x >= 10 && x < 25 && y >= 10 && y < 25;
+    RGB c = in ? font_px(x - 10, 2 * kCell + y - 10) : kBlack;
+    return c == kBlack ? kGround : c;
+  })) << "index 4 drawn at (10, 10)";
+}
+
+// The visible part of "korpane" (105 x 15) at each position; black is
+// transparent.
+TEST_F(Font, DrawShowsTheVisiblePartOnly) {
+  font f = font_of(dir, 60, 26 * kCell);
+  f.text("korpane");
+  const int at[][2] = {{-20, -5}, {600, 470}, {630, 0}, {-104, 479}, {640, 0}, {0, -15}};
+  for (const auto& p : at) {
+    fx::fill(screen, 0, 0, 640, 480, kGround);
+    f.draw(p[0], p[1], 1);
+    Want want = [&](int x, int y) {
+      int cx = x - p[0], cy = y - p[1];
+      if (cx < 0 || cx >= 105 || cy < 0 || cy >= 15) return kGround;
+      RGB c = caption_of("korpane")(cx, cy);
+      return c == kBlack ? kGround : c;
+    };
+    EXPECT_TRUE(pixels_match(screen, want))
+        << "drawn at (" << p[0] << ", " << p[1] << ")";
+  }
+}
+
+TEST_F(Font, IndexZeroIsTheFontImageUnkeyed) {
+  font f = font_of(dir, 60, 2 * kCell + 8);
+  f.draw(100, 50, 0);
+  EXPECT_TRUE(pixels_match(screen, [](int x, int y) {
+    bool in = x >= 100 && x < 160 && y >= 50 && y < 50 + 2 * kCell + 8;
+    return in ? font_px(x - 100, y - 50) : kGround;
+  })) << "the font's black pixels are drawn too";
+}
+
+// Without a readable font the captions are empty but keep their sizes and
+// indices, and the one line on stderr says why.
+TEST_F(Font, MissingOrUnreadableFontGivesEmptyCaptions) {
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "font.png is not an image" : "no font.png");
+    if (present) std::ofstream(dir / "font.png") << "not an image";
+    testing::internal::CaptureStderr();
+    font f = font_in(dir);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.surfaces[0], nullptr);
+    ASSERT_FALSE(err.empty());
+    ASSERT_STRNE(SDL_GetError(), "");
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_NE(err.find("font.png"), std::string::npos) << err;
+    EXPECT_NE(err.find(SDL_GetError()), std::string::npos) << err << " lacks SDL's error";
+
+    f.text("abc");
+    ASSERT_EQ(f.surfaces.size(), 2u);
+    ASSERT_NE(f.surfaces[1], nullptr);
+    EXPECT_EQ(f.surfaces[1]->w, 45);
+    EXPECT_TRUE(pixels_match(f.surfaces[1], [](int, int) { return kBlack; }));
+    f.draw(0, 0, 1);
+    f.draw(0, 0, 0);
+    EXPECT_TRUE(pixels_match(screen, [](int, int) { return kGround; }))
+        << "drew something";
+  }
+}
+
+}  // namespace
