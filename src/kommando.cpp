@@ -29,7 +29,8 @@ static SDL_Surface* to_32_bits(SDL_Surface* s, const char* path) {
   fmt.Gshift = 8;
   fmt.alpha = 255;
   SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
-  if (!converted) std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
+  if (!converted)
+    std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
   SDL_FreeSurface(s);
   return converted;
 }
@@ -42,12 +43,13 @@ static SDL_Surface* load_noisy(const char* path) {
   return s;
 }
 
-
 static void blit(SDL_Surface* src, SDL_Rect* src_rect, SDL_Rect* dst_rect) {
   if (src) SDL_UpperBlit(src, src_rect, screen, dst_rect);
 }
 
-static uint32_t phase_time(uint32_t start) { return SDL_GetTicks() - start; }
+static uint32_t phase_time(uint32_t start) {
+  return SDL_GetTicks() - start;
+}
 
 // One noise pixel: colour, row, column drawn in that order.
 static void store_noise(SDL_Surface* target, const SDL_PixelFormat* fmt, Uint8* pixels,
@@ -77,7 +79,8 @@ static void noise(kommando& k) {
     store_noise(screen, screen->format, screen_pixels, screen_ok);
     if (backdrop)
       store_noise(backdrop, screen->format, static_cast<Uint8*>(backdrop->pixels), true);
-    if (arrow) store_noise(arrow, arrow->format, static_cast<Uint8*>(arrow->pixels), true);
+    if (arrow)
+      store_noise(arrow, arrow->format, static_cast<Uint8*>(arrow->pixels), true);
   }
   if (locked) SDL_UnlockSurface(screen);
 }
@@ -126,13 +129,16 @@ void kommando::piirra() {
   noise(*this);
   blit(images[1].surface, nullptr, nullptr);
   images[2].x = 500;
-  images[2].y = static_cast<int32_t>(std::trunc(std::sin(SDL_GetTicks() / 600.0) * 100.0)) + 200;
+  images[2].y =
+      static_cast<int32_t>(std::trunc(std::sin(SDL_GetTicks() / 600.0) * 100.0)) + 200;
   dst_rect.x = static_cast<Sint16>(images[2].x);
   dst_rect.y = static_cast<Sint16>(images[2].y);
   blit(images[2].surface, nullptr, &dst_rect);
 }
 
-bool kommando::piirranx() { return phase != 667; }
+bool kommando::piirranx() {
+  return phase != 667;
+}
 
 void kommando::flush() {
   Mix_FreeChunk(track1);
@@ -162,12 +168,14 @@ void kommando::clear() {
   }
 
   // The slice lies where the rune does in its image, so it is uncovered in place.
-  src_rect.x = static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
+  src_rect.x =
+      static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
   src_rect.y = 0;
   src_rect.w = static_cast<Uint16>(
       static_cast<int>(std::trunc(phase_time(start_ticks) / 10.0 - 100.0)) - src_rect.x);
   src_rect.h = 480;
-  dst_rect.x = static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
+  dst_rect.x =
+      static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
   dst_rect.y = 0;
   std::cout << SDL_GetTicks() / 1000 << "\n";
   blit(images[4].surface, &src_rect, &dst_rect);

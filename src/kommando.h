@@ -16,8 +16,8 @@ class kommando {
   Mix_Chunk* track2;
   SDL_Rect dst_rect;
   SDL_Rect src_rect;
-  int32_t phase;  // 666 opening phase, 667 sweep phase
-  image_slot images[5];  // 1 backdrop, 2 arrow, 3 symbol sprite, 4 rune image
+  int32_t phase;            // 666 opening phase, 667 sweep phase
+  image_slot images[5];     // 1 backdrop, 2 arrow, 3 symbol sprite, 4 rune image
   uint32_t track2_started;  // 0 until the second track has been started
 
   kommando();
