@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "checks.h"
 #include "fake_sdl.h"
 #include "font.h"
 #include "kommando.h"
@@ -28,8 +29,10 @@ const fx::RGB kGround = {7, 77, 177};  // the screen before a frame; no fixture 
 const fx::RGB kBlack = {0, 0, 0}, kWhite = {255, 255, 255};
 const unsigned kSeed = 12345;
 
-using Picture = std::vector<fx::RGB>;  // 640 x 480, row by row
-using Raw = std::vector<Uint32>;       // a 32-bit surface's pixel values, row by row
+using fx::expect_screen;
+using fx::inside;
+using fx::Picture;
+using Raw = std::vector<Uint32>;  // a 32-bit surface's pixel values, row by row
 
 Raw raw(SDL_Surface* s) {
   Raw r;
@@ -51,32 +54,9 @@ void expect_raw(SDL_Surface* s, const Raw& want, const char* what) {
   EXPECT_EQ(bad, 0) << what << ": " << bad << " wrong pixels, first " << first.str();
 }
 
-void expect_screen(const Picture& want, const std::string& what) {
-  int bad = 0;
-  std::string first;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      fx::RGB got = fx::get(screen, x, y), w = want[y * 640 + x];
-      if (!(got == w) && bad++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                fx::str(w) + ", got " + fx::str(got);
-    }
-  EXPECT_EQ(bad, 0) << what << ": " << bad << " wrong screen pixels, first " << first;
-}
-
 void expect_pixel(int x, int y, fx::RGB want, const char* what) {
   EXPECT_EQ(fx::str(fx::get(screen, x, y)), fx::str(want))
       << what << " at screen (" << x << ", " << y << ")";
-}
-
-// Runs f with the current directory at dir, as the demo's relative paths need.
-template <typename F>
-void inside(const std::string& dir, F f) {
-  char here[4096];
-  ASSERT_TRUE(getcwd(here, sizeof here));
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  f();
-  ASSERT_EQ(chdir(here), 0);
 }
 
 class Opening : public testing::Test {

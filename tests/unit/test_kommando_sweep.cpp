@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "checks.h"
 #include "fake_sdl.h"
 #include "kommando.h"
 #include "support.h"
@@ -23,8 +24,10 @@ namespace {
 
 const fx::RGB kGround = {7, 77, 177};  // the screen before a frame; no fixture has it
 
-using Picture = std::vector<fx::RGB>;  // 640 x 480, row by row
-using RowX = std::array<int, 30>;      // each sprite row's x
+using fx::expect_screen;
+using fx::inside;
+using fx::Picture;
+using RowX = std::array<int, 30>;  // each sprite row's x
 
 RowX columns(int odd_x, int even_x) {
   RowX xs;
@@ -46,32 +49,10 @@ Picture sweep_picture(const RowX& xs, int from, int to) {
   return p;
 }
 
-void expect_screen(const Picture& want, const std::string& what) {
-  int bad = 0;
-  std::string first;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      fx::RGB got = fx::get(screen, x, y), w = want[y * 640 + x];
-      if (!(got == w) && bad++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                fx::str(w) + ", got " + fx::str(got);
-    }
-  EXPECT_EQ(bad, 0) << what << ": " << bad << " wrong screen pixels, first " << first;
-}
-
 std::string str(const SDL_Rect& r) {
   std::ostringstream o;
   o << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
   return o.str();
-}
-
-template <typename F>
-void inside(const std::string& dir, F f) {
-  char here[4096];
-  ASSERT_TRUE(getcwd(here, sizeof here));
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  f();
-  ASSERT_EQ(chdir(here), 0);
 }
 
 std::vector<const fake::Play*> plays_of(Mix_Chunk* chunk) {
