@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config
       libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libpng-dev libvorbis-dev
       libgtest-dev libbenchmark-dev
-      xvfb xauth xdotool x11-apps imagemagick vorbis-tools valgrind)
+      xvfb xauth xdotool x11-apps imagemagick vorbis-tools valgrind sox time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
