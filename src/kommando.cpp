@@ -15,10 +15,17 @@ static const int kSprites = 30;
 static const int kRowPitch = 18;
 static const double kRevealGap = 81.0;
 
-// The noise writes four-byte pixels, so an image of another depth becomes one
-// of 32 bits; SDL_ConvertSurface carries a colour key over.
-static SDL_Surface* to_32_bits(SDL_Surface* s, const char* path) {
-  if (!s || s->format->BitsPerPixel == 32) return s;
+// The noise writes four-byte pixels, so a noisy image becomes 32 bits in the
+// screen's XRGB layout: the blit of the whole backdrop is then a plain copy
+// instead of SDL's per-pixel converter. SDL_ConvertSurface carries a colour
+// key over.
+static bool is_xrgb(const SDL_PixelFormat* f) {
+  return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 &&
+         f->Bmask == 0x000000ff && f->Amask == 0;
+}
+
+static SDL_Surface* to_xrgb(SDL_Surface* s, const char* path) {
+  if (!s || is_xrgb(s->format)) return s;
   SDL_PixelFormat fmt = {};
   fmt.BitsPerPixel = 32;
   fmt.BytesPerPixel = 4;
@@ -35,10 +42,10 @@ static SDL_Surface* to_32_bits(SDL_Surface* s, const char* path) {
   return converted;
 }
 
-// A noisy image is 32 bits with per-pixel alpha off: noise stored without
-// alpha bits must still show.
+// A noisy image is XRGB with per-pixel alpha off: noise stored without alpha
+// bits must still show.
 static SDL_Surface* load_noisy(const char* path) {
-  SDL_Surface* s = to_32_bits(load_image(path), path);
+  SDL_Surface* s = to_xrgb(load_image(path), path);
   if (s) SDL_SetAlpha(s, 0, 255);
   return s;
 }

@@ -314,6 +314,10 @@ TEST_P(NoiseLanding, WhereTheSeededDrawsPutIt) {
   for (SDL_Surface* s : {backdrop, arrow}) {
     ASSERT_EQ(s->format->BitsPerPixel, 32) << "a noisy image must hold four-byte pixels";
     EXPECT_FALSE(s->flags & SDL_SRCALPHA) << "per-pixel alpha would hide the noise";
+    // The screen's own layout, so the backdrop's blit is a plain copy.
+    EXPECT_EQ(s->format->Rmask, screen->format->Rmask);
+    EXPECT_EQ(s->format->Bmask, screen->format->Bmask);
+    EXPECT_EQ(s->format->Amask, 0u);
   }
   ASSERT_TRUE(arrow->flags & SDL_SRCCOLORKEY);
 
