@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: deps build run test docs clean
+.PHONY: deps build run test bench docs clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,11 @@ test: build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+
+# Frame cost, start-up, memory and pacing against their floors, as one table;
+# two full runs of the demo make it take a couple of minutes.
+bench: build
+	@bench/run-bench.sh $(BUILD)
 
 # The README's contact sheet, from the program's own frames.
 docs: build

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Measures the demo against its floors and prints one table: frame work
+# in-process, then start-up, peak memory and pacing of whole processes.
+# Usage: bench/run-bench.sh BUILD_DIR
+#   BENCH_REPS  start-up runs of each kind (default 7)
+#   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
+#   BENCH_KEEP  set: keep the raw logs and say where they are
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+demo=$build/run/demo
+run=${BENCH_TREE:-$build/run}
+bin=$build/bench
+reps=${BENCH_REPS:-7}
+tracks=(data/pilvikuja.ogg data/viking_rastuvo.ogg)
+work=$(mktemp -d /tmp/demo-bench-XXXXXX)
+if [ -n "${BENCH_KEEP:-}" ]; then
+  trap 'echo "bench: raw logs in $work" >&2' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+results=$work/results
+
+die() {
+  echo "bench: $*" >&2
+  [ -s "$work/err" ] && sed 's/^/  /' "$work/err" >&2
+  exit 1
+}
+
+check_setup() {
+  local f
+  for f in font.png data/mmh.png data/arrow.png data/swastika.png data/riimu.png \
+    data/vorlak.png data/hautakivi.png data/velmon_hautakivi.png "${tracks[@]}"; do
+    [ -f "$run/$f" ] || die "$run/$f is missing (build the assets target)"
+  done
+  for f in "$demo" "$bin"/{bench_frames,startup_probe,pacing_probe,bare_probe}; do
+    [ -x "$f" ] || die "$f is missing (build with DEMO_BENCH=ON)"
+  done
+  for f in /usr/bin/time xvfb-run oggdec; do
+    command -v "$f" > /dev/null || die "$f is missing (scripts/install-deps.sh)"
+  done
+}
+
+say() { echo "$1 $2" >> "$results"; }
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# NAME_n, NAME_min, NAME_max, NAME_median and NAME_p99 of the numbers on stdin.
+stats() {
+  sort -n | awk -v name="$1" '{ v[NR] = $1 }
+    END { p = int(0.99 * NR); if (p < 0.99 * NR) p++
+          print name "_n", NR; print name "_min", v[1]; print name "_max", v[NR]
+          print name "_median", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          print name "_p99", v[p] }' >> "$results"
+}
+
+# Frame work: Google Benchmark on the simulated clock; medians of 5 runs, the
+# runs of all benchmarks interleaved so that drift hits them alike.
+measure_frames() {
+  echo "bench: frame work (in-process)..." >&2
+  (cd "$run" && "$bin/bench_frames" --run_dir="$run" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.2 --benchmark_out="$work/frames.csv" --benchmark_out_format=csv \
+    > /dev/null 2>> "$work/err") || die "bench_frames failed"
+  # "BM_Name/arg_median",iterations,real_time,cpu_time,unit,...: wall time in ns
+  awk -F, 'BEGIN { ns["ns"] = 1; ns["us"] = 1e3; ns["ms"] = 1e6; ns["s"] = 1e9 }
+    $1 ~ /_median"$/ { n = $1; gsub(/"|_median|BM_|\/phase_ms:/, "", n); print "frame_" n, $3 * ns[$5] }' \
+    "$work/frames.csv" >> "$results"
+  (cd "$run" && "$bin/bench_frames" --run_dir="$run" --floor > "$work/floor.txt" 2>> "$work/err") ||
+    die "bench_frames --floor failed"
+  grep '^floor_' "$work/floor.txt" >> "$results"
+}
+
+first_flip_us() {
+  local t0 flip
+  t0=$(now_us)
+  flip=$(cd "$run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin/startup_probe" 2>> "$work/err" |
+    sed -n 's/^first_flip_us //p')
+  [ -n "$flip" ] || die "startup_probe never flipped"
+  echo $((flip - t0))
+}
+
+wall_us() {
+  local t0 t1
+  t0=$(now_us)
+  (cd "$run" && "$@") > /dev/null 2>> "$work/err" || die "$* failed"
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+
+decode_tracks() { oggdec -Q -o /dev/null "${tracks[0]}" && oggdec -Q -o /dev/null "${tracks[1]}"; }
+
+# Start-up against decoding both tracks whole, alternated run by run.
+measure_startup() {
+  echo "bench: start-up, $reps runs each..." >&2
+  local i
+  for ((i = 0; i < reps; i++)); do
+    first_flip_us >> "$work/startup"
+    wall_us decode_tracks >> "$work/decode"
+    wall_us "$bin/bare_probe" >> "$work/bare"
+  done
+  stats startup_us < "$work/startup"
+  stats decode_us < "$work/decode"
+  stats bare_us < "$work/bare"
+  /usr/bin/time -f %M "$bin/bare_probe" 2>> "$work/bare_rss"
+  say bare_rss_kb "$(tail -1 "$work/bare_rss")"
+}
+
+# A full run of the real demo for its peak resident size, beside a full run of
+# the pacing probe under a virtual X server.
+measure_runs() {
+  echo "bench: two full runs (memory, pacing under Xvfb), about a minute..." >&2
+  (cd "$run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    /usr/bin/time -v -o "$work/time.txt" "$demo" > /dev/null 2>> "$work/err") &
+  local memory_run=$!
+  (cd "$run" && env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 640x480x24" "$bin/pacing_probe" > "$work/pacing.txt" 2>> "$work/err") ||
+    die "pacing run failed"
+  wait "$memory_run" || die "memory run failed"
+  say peak_rss_kb "$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
+  summarise_pacing
+}
+
+# Lines between a pass's end ("@pass") and the next pass's poll are the
+# shell's frame-rate reports; the first pass holds the start-up and is left out.
+summarise_pacing() {
+  awk -v dir="$work" '/^@poll/ { after = 0; next }
+    /^@pass/ { after = 1
+               if (++n > 1) { print $2 > (dir "/pass_ms"); print $3 > (dir "/pass_us"); print $4 > (dir "/work_us") }
+               next }
+    after && /^[0-9]+$/ { print > (dir "/reports") }' "$work/pacing.txt"
+  [ -s "$work/pass_ms" ] && [ -s "$work/reports" ] || die "the pacing run logged no passes"
+  say reports "$(wc -l < "$work/reports")"
+  say report_first "$(head -1 "$work/reports")"
+  tail -n +2 "$work/reports" | stats report
+  local what
+  for what in pass_ms pass_us work_us; do stats "$what" < "$work/$what"; done
+}
+
+print_table() {
+  awk -v when="$(date '+%Y-%m-%d %H:%M')" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    -v reps="$reps" -f "$here/table.awk" "$results"
+}
+
+check_setup
+: > "$results"
+: > "$work/err"
+measure_frames
+measure_startup
+measure_runs
+print_table
