@@ -1,0 +1,366 @@
+// End-to-end harness: child processes on pseudo-terminals, X servers,
+// screenshots, growing files, case trees and their checksums.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cases run side by side on threads. Every descriptor is close-on-exec and
+// made under this lock before a fork, so no child holds another case's
+// terminal open and its end of output is seen when its own program exits.
+std::mutex spawn_mu;
+
+// The test's environment without display or SDL settings, plus env.
+std::vector<std::string> child_env(const Env& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    std::string name = kv.substr(0, kv.find('='));
+    if (name == "DISPLAY" || name == "AUDIODEV" || name.rfind("SDL_", 0) == 0) continue;
+    if (env.count(name)) continue;
+    out.push_back(kv);
+  }
+  for (const auto& kv : env) out.push_back(kv.first + "=" + kv.second);
+  return out;
+}
+
+std::vector<char*> c_array(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+Demo::Demo(const std::vector<std::string>& argv_in, const std::string& cwd,
+           const Env& env) {
+  char tmpl[] = "/tmp/demo-e2e-err-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  err_dir_ = tmpl;
+  err_path_ = err_dir_ + "/stderr";
+  std::vector<std::string> args = argv_in, envs = child_env(env);
+  std::vector<char*> argv = c_array(args), envp = c_array(envs);
+  int err_fd = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (err_fd < 0) throw std::runtime_error("cannot open " + err_path_);
+
+  std::lock_guard<std::mutex> lock(spawn_mu);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  t0_ = Clock::now();
+  pid_ = fork();
+  if (pid_ == 0) {
+    login_tty(slave);  // the terminal becomes standard input, output and error
+    termios t;
+    tcgetattr(1, &t);
+    cfmakeraw(&t);  // "\n" stays "\n"
+    tcsetattr(1, TCSANOW, &t);
+    dup2(err_fd, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  close(err_fd);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  reader_ = std::thread(&Demo::read_output, this);
+  reaper_ = std::thread(&Demo::reap, this);
+}
+
+Demo::~Demo() {
+  if (!wait_exit(now())) {
+    kill(pid_, SIGKILL);
+    wait_exit(now() + 10000);
+  }
+  if (reaper_.joinable()) reaper_.join();
+  if (reader_.joinable()) reader_.join();
+  close(master_);
+  fs::remove_all(err_dir_);
+}
+
+void Demo::read_output() {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once the program and its terminal are gone
+    double at = now();
+    std::lock_guard<std::mutex> lock(mu_);
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        partial_ += buf[i];
+        continue;
+      }
+      lines_.push_back({at, partial_, lines_.size()});
+      partial_.clear();
+    }
+    cv_.notify_all();
+  }
+}
+
+void Demo::reap() {
+  int st = 0;
+  while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  ended_at_ = now();
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  exited_ = true;
+  cv_.notify_all();
+}
+
+bool Demo::wait_exit(double until) {
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto deadline = t0_ + std::chrono::microseconds(static_cast<long>(until * 1000));
+    if (!cv_.wait_until(lock, deadline, [&] { return exited_; })) return false;
+  }
+  // The last lines may still be on their way through the terminal.
+  if (reader_.joinable()) reader_.join();
+  return true;
+}
+
+bool Demo::wait_lines(const std::function<bool(const std::vector<Line>&)>& pred,
+                      double until) {
+  std::unique_lock<std::mutex> lock(mu_);
+  auto deadline = t0_ + std::chrono::microseconds(static_cast<long>(until * 1000));
+  return cv_.wait_until(lock, deadline, [&] { return exited_ || pred(lines_); }) &&
+         !exited_;
+}
+
+void Demo::sleep_until(double at) const {
+  std::this_thread::sleep_until(t0_ +
+                                std::chrono::microseconds(static_cast<long>(at * 1000)));
+}
+
+void Demo::signal(int sig) const {
+  kill(pid_, sig);
+}
+
+std::vector<Line> Demo::lines() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lines_;
+}
+
+bool Demo::output_ends_with_newline() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return partial_.empty();
+}
+
+std::string Demo::err() const {
+  return slurp(err_path_);
+}
+
+// Numbers from :100 up, spread by process and call; a number already taken,
+// by whoever, shows as a server that exits at once, and the next is tried.
+Xvfb::Xvfb() {
+  static std::atomic<int> calls{0};
+  for (int i = 0; i < 40 && !ok(); ++i) start(100 + (getpid() * 31 + calls++ * 7) % 800);
+}
+
+bool Xvfb::start(int number) {
+  int fds[2];
+  {
+    std::lock_guard<std::mutex> lock(spawn_mu);
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    // -displayfd: the server writes its number once it takes connections.
+    // -noreset: SDL opens the display twice, and the reset that follows the
+    // first one's close would turn the second away.
+    std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number)};
+    for (const char* a : {"-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"})
+      args.push_back(a);
+    args.insert(args.end(), {"-displayfd", std::to_string(fds[1])});
+    std::vector<char*> argv = c_array(args);
+    pid_ = fork();
+    if (pid_ == 0) {
+      fcntl(fds[1], F_SETFD, 0);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    return false;
+  }
+  std::string said;
+  pollfd p = {fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') said += c;
+  close(fds[0]);
+  if (said == std::to_string(number)) {
+    display_ = ":" + said;
+    return true;
+  }
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return false;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+int command(const std::vector<std::string>& argv_in, const Env& env) {
+  std::vector<std::string> args = argv_in, envs = child_env(env);
+  std::vector<char*> argv = c_array(args), envp = c_array(envs);
+  pid_t pid;
+  {
+    std::lock_guard<std::mutex> lock(spawn_mu);
+    pid = fork();
+    if (pid == 0) {
+      execvpe(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  if (pid < 0) return -1;
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,
+                const std::string& dir) {
+  Shot s;
+  s.name = name;
+  s.xwd = dir + "/" + name + ".xwd";
+  s.from = d.now();
+  s.taken =
+      command({"xwd", "-root", "-silent", "-display", x.display(), "-out", s.xwd}) == 0;
+  s.to = d.now();
+  return s;
+}
+
+std::string to_png(const Shot& s) {
+  std::string png = s.xwd.substr(0, s.xwd.size() - 4) + ".png";
+  if (!s.taken || command({"convert", "xwd:" + s.xwd, "png:" + png}) != 0) return "";
+  return png;
+}
+
+Growth::Growth(const Demo& d, std::string path) : demo_(d), path_(std::move(path)) {
+  poller_ = std::thread([this] {
+    long last = -1;
+    while (!stop_) {
+      struct stat st;
+      long size = stat(path_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+      if (size != last) {
+        std::lock_guard<std::mutex> lock(mu_);
+        log_.push_back({demo_.now(), size});
+        last = size;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+}
+
+Growth::~Growth() {
+  stop_ = true;
+  poller_.join();
+}
+
+std::vector<std::pair<double, long>> Growth::log() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_;
+}
+
+void copy_tree(const std::string& from, const std::string& to) {
+  fs::copy(fs::path(from) / "font.png", fs::path(to) / "font.png");
+  fs::copy(fs::path(from) / "data", fs::path(to) / "data", fs::copy_options::recursive);
+}
+
+std::string checksums(const std::string& dir) {
+  char out[] = "/tmp/demo-e2e-sums-XXXXXX";
+  int fd = mkstemp(out);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  command({"sh", "-c",
+           "cd \"$0\" && find . -type f -print0 | sort -z | xargs -0r sha256sum > \"$1\"",
+           dir, out});
+  std::string sums = slurp(out);
+  fs::remove(out);
+  return sums;
+}
+
+std::string changed_files(const std::string& before, const std::string& after) {
+  auto sums = [](const std::string& listing) {
+    std::map<std::string, std::string> by_name;
+    std::istringstream in(listing);
+    for (std::string sum, name; in >> sum >> name;) by_name[name] = sum;
+    return by_name;
+  };
+  std::map<std::string, std::string> a = sums(before), b = sums(after);
+  std::string out;
+  for (const auto& f : a)
+    if (!b.count(f.first) || b[f.first] != f.second) out += f.first + " ";
+  for (const auto& f : b)
+    if (!a.count(f.first)) out += f.first + " (new) ";
+  return out;
+}
+
+std::string demo_exe() {
+  const char* other = std::getenv("E2E_DEMO");
+  return other && *other ? other : E2E_DEMO_EXE;
+}
+
+std::string run_dir() {
+  return E2E_RUN_DIR;
+}
+
+void keep(const std::string& dir, const std::vector<Line>& lines) {
+  const char* to = std::getenv("E2E_KEEP");
+  if (!to || !*to) return;
+  fs::path dest = fs::path(to) / fs::path(dir).filename();
+  fs::create_directories(dest);
+  fs::copy(dir, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ofstream out(dest / "stdout.timed");
+  for (const Line& l : lines) out << l.at << " " << l.text << "\n";
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace e2e

@@ -1,0 +1,147 @@
+// End-to-end harness: the demo as a child process on a pseudo-terminal with
+// every output line time-stamped, private X servers, screenshots, case trees.
+#ifndef E2E_HARNESS_H
+#define E2E_HARNESS_H
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Env = std::map<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from t0 to now.
+double ms_since(Clock::time_point t0);
+
+// One line of standard output, its place among them (from 0) and when it
+// arrived, in ms since the launch; lines read together share a time.
+struct Line {
+  double at;
+  std::string text;
+  size_t n = 0;
+};
+
+// A running program. Standard output is a terminal, as for a user, so every
+// line arrives when it is written; standard error goes to a file. The
+// environment is the test's own without any display or SDL settings, plus env.
+class Demo {
+ public:
+  Demo(const std::vector<std::string>& argv, const std::string& cwd, const Env& env);
+  ~Demo();
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  double now() const { return ms_since(t0_); }
+  // Waits until the program has exited or `until` ms since the launch have
+  // passed; true if it has exited.
+  bool wait_exit(double until);
+  // Waits until pred(lines so far) holds, the program exits or `until` passes.
+  bool wait_lines(const std::function<bool(const std::vector<Line>&)>& pred,
+                  double until);
+  void sleep_until(double at) const;
+  void signal(int sig) const;
+
+  // Valid once exited: exit status (128 + signal when killed), exit time.
+  int status() const { return status_; }
+  double ended_at() const { return ended_at_; }
+  std::vector<Line> lines() const;
+  bool output_ends_with_newline() const;
+  std::string err() const;  // standard error so far
+
+ private:
+  void read_output();
+  void reap();
+
+  Clock::time_point t0_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string err_path_, err_dir_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Line> lines_;
+  std::string partial_;
+  bool exited_ = false;
+  int status_ = -1;
+  double ended_at_ = 0;
+  std::thread reader_, reaper_;
+};
+
+// A 640x480x24 Xvfb on a display number of its own, gone with the object.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  bool start(int number);
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Runs a command to its end with env added; its exit status.
+int command(const std::vector<std::string>& argv, const Env& env = {});
+
+// The root window as an XWD file, and when it was taken (ms since launch).
+struct Shot {
+  std::string name;
+  double from = 0, to = 0;
+  std::string xwd;
+  bool taken = false;
+};
+Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,
+                const std::string& dir);
+std::string to_png(const Shot& s);  // converts; returns the PNG path or ""
+
+// The size of a growing file over time: (ms since launch, bytes) on change.
+class Growth {
+ public:
+  Growth(const Demo& d, std::string path);
+  ~Growth();
+  std::vector<std::pair<double, long>> log() const;
+
+ private:
+  const Demo& demo_;
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mu_;
+  std::vector<std::pair<double, long>> log_;
+  std::thread poller_;
+};
+
+// A fresh copy of the run-time tree (font.png and data/) in a temporary dir.
+void copy_tree(const std::string& from, const std::string& to);
+// sha256 of every file under dir, with its relative path, in name order.
+std::string checksums(const std::string& dir);
+// The files whose checksum differs between two listings; "" when none.
+std::string changed_files(const std::string& before, const std::string& after);
+
+// The program under test and its run-time tree: the build's own, unless
+// E2E_DEMO names another build of the program.
+std::string demo_exe();
+std::string run_dir();
+
+// With E2E_KEEP set to a directory, a case's files and its time-stamped
+// output are copied there for a look after the run.
+void keep(const std::string& dir, const std::vector<Line>& lines);
+
+std::string slurp(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace e2e
+
+#endif

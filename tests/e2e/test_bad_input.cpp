@@ -1,0 +1,335 @@
+// Damaged and missing files, no audio device, no display: each case on its own
+// copy of the run-time tree, all side by side; what the demo says and does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "SDL.h"
+#include "SDL_image.h"
+#include "frames.h"
+#include "harness.h"
+#include "output.h"
+#include "support.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Damages a case's tree; "" when done, else why it could not be done.
+using Damage = std::function<std::string(const std::string& tree)>;
+
+struct Case {
+  std::string name;
+  Damage damage;
+  Env env;
+  bool on_x;  // on a private X server, with a screenshot of the opening
+  int status;
+  std::vector<std::string> err, words;  // expected line beginnings, in order
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const Env kDummy = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+const Env kNoAudio = {{"SDL_VIDEODRIVER", "dummy"},
+                      {"SDL_AUDIODRIVER", "dsp"},
+                      {"AUDIODEV", "/nonexistent/dsp"}};
+const Env kNoDisplay = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+const std::vector<std::string> kNoFirstTrack = {"Mix_LoadWAV: ", "Mix_PlayChannel: "};
+
+// The images in the order the program opens them; the rune image twice.
+const char* const kImageLoads[] = {
+    "data/mmh.png",    "data/arrow.png",     "data/swastika.png",
+    "data/riimu.png",  "font.png",           "data/riimu.png",
+    "data/vorlak.png", "data/hautakivi.png", "data/velmon_hautakivi.png"};
+
+// The messages for the images in `files`, each after `before` if given.
+std::vector<std::string> cannot_load(const std::set<std::string>& files,
+                                     const std::string& before = "") {
+  std::vector<std::string> out;
+  for (const char* f : kImageLoads)
+    if (files.count(f)) {
+      if (!before.empty()) out.push_back(before);
+      out.push_back(std::string("demo: cannot load ") + f + ": ");
+    }
+  return out;
+}
+
+std::vector<std::string> cannot_load_data() {
+  std::set<std::string> all(std::begin(kImageLoads), std::end(kImageLoads));
+  all.erase("font.png");
+  return cannot_load(all);
+}
+
+Damage nothing() {
+  return [](const std::string&) { return std::string(); };
+}
+
+Damage removed(const std::string& file) {
+  return [=](const std::string& tree) {
+    return fs::remove_all(tree + "/" + file) ? "" : "nothing to remove at " + file;
+  };
+}
+
+// Cut to `keep` of its length.
+Damage cut(const std::string& file, double keep) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file;
+    fs::resize_file(path, static_cast<uintmax_t>(fs::file_size(path) * keep));
+    return std::string();
+  };
+}
+
+// The file's first bytes stay, so it is still taken for Ogg, but its
+// headers are garbage.
+Damage corrupted(const std::string& file) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, bytes = slurp(path);
+    for (size_t i = 28; i < 4096 && i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(0xa5);
+    write_file(path, bytes);
+    return std::string();
+  };
+}
+
+int bits_per_pixel(const std::string& path) {
+  SDL_Surface* s = IMG_Load(path.c_str());
+  int bits = s ? s->format->BitsPerPixel : 0;
+  if (s) SDL_FreeSurface(s);
+  return bits;
+}
+
+// Rewrites the backdrop and the arrow as `format` (ImageMagick's PNG24 or
+// PNG8) and makes sure they now load with that many bits a pixel.
+Damage recoded(const std::string& format, int bits) {
+  return [=](const std::string& tree) -> std::string {
+    for (const char* f : {"data/mmh.png", "data/arrow.png"}) {
+      std::string path = tree + "/" + f, tmp = path + ".tmp";
+      if (command({"convert", path, "-alpha", "off", format + ":" + tmp}) != 0)
+        return "convert failed on " + std::string(f);
+      fs::rename(tmp, path);
+      if (bits_per_pixel(path) != bits)
+        return std::string(f) + " does not load as " + std::to_string(bits) + " bits";
+    }
+    return "";
+  };
+}
+
+// 4000 x 4000: the original in the top-left corner, grey around it.
+Damage enlarged(const std::vector<std::string>& files) {
+  return [=](const std::string& tree) -> std::string {
+    for (const std::string& f : files) {
+      std::string path = tree + "/" + f;
+      SDL_Surface* orig = IMG_Load(path.c_str());
+      if (!orig) return "cannot load " + f;
+      SDL_Surface* big = fx::make_surface(4000, 4000, {90, 90, 90});
+      SDL_SetAlpha(orig, 0, 255);
+      SDL_BlitSurface(orig, nullptr, big, nullptr);
+      fx::save_png(big, path, false);
+      SDL_FreeSurface(orig);
+      SDL_FreeSurface(big);
+    }
+    return "";
+  };
+}
+
+std::vector<Case> missing_cases() {
+  std::vector<Case> out;
+  for (std::string f :
+       {"font.png", "data/mmh.png", "data/arrow.png", "data/swastika.png",
+        "data/riimu.png", "data/vorlak.png", "data/hautakivi.png",
+        "data/velmon_hautakivi.png", "data/pilvikuja.ogg", "data/viking_rastuvo.ogg"}) {
+    std::vector<std::string> words;
+    if (f == "data/pilvikuja.ogg") words = kNoFirstTrack;
+    out.push_back({fs::path(f).stem().string(), removed(f), kDummy, false, 0,
+                   cannot_load({f}), words});
+  }
+  return out;
+}
+
+std::vector<Case> damaged_cases() {
+  const std::string arrow = "data/arrow.png", rune = "data/riimu.png";
+  const std::string track1 = "data/pilvikuja.ogg", track2 = "data/viking_rastuvo.ogg";
+  // clang-format off
+  return {
+      {"empty_arrow_png", cut(arrow, 0), kDummy, false, 0, cannot_load({arrow}), {}},
+      {"truncated_rune_png", cut(rune, 0.5), kDummy, false, 0,
+       cannot_load({rune}, "libpng error: "), {}},
+      {"rgb_backdrop_and_arrow", recoded("PNG24", 24), {}, true, 0, {}, {}},
+      {"palette_backdrop_and_arrow", recoded("PNG8", 8), {}, true, 0, {}, {}},
+      {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},
+      {"corrupt_first_track", corrupted(track1), kDummy, false, 0, {}, kNoFirstTrack},
+      {"empty_second_track", cut(track2, 0), kDummy, false, 0, {}, {}},
+      {"no_data_directory", removed("data"), kDummy, false, 0, cannot_load_data(),
+       kNoFirstTrack},
+      {"no_audio_device", nothing(), kNoAudio, false, 0,
+       {"demo: Mix_OpenAudio failed, running without sound: "}, kNoFirstTrack},
+      {"no_display", nothing(), kNoDisplay, false, 1,
+       {"demo: SDL_SetVideoMode 640x480x32 failed: "}, {}},
+  };
+  // clang-format on
+}
+
+struct Outcome {
+  fx::TempDir dir;
+  std::string tree, setup, sums_before, sums_after, err;
+  int status = -1;
+  double ended_at = 0;
+  std::vector<Line> lines;
+  bool newline_at_end = false;
+  Shot shot;
+};
+
+std::map<std::string, std::unique_ptr<Outcome>> outcomes;
+
+void prepare(const Case& c, Outcome& o) {
+  o.tree = o.dir / "tree";
+  mkdir(o.tree.c_str(), 0755);
+  copy_tree(run_dir(), o.tree);
+  o.setup = c.damage(o.tree);
+  if (o.setup.empty()) o.sums_before = checksums(o.tree);
+}
+
+void run_case(const Case& c, Outcome& o) {
+  if (!o.setup.empty()) return;
+  std::unique_ptr<Xvfb> x;
+  Env env = c.env;
+  if (c.on_x) {
+    x = std::make_unique<Xvfb>();
+    if (!x->ok()) {
+      o.setup = "no X server";
+      return;
+    }
+    env = {{"SDL_VIDEODRIVER", "x11"},
+           {"DISPLAY", x->display()},
+           {"SDL_AUDIODRIVER", "dummy"}};
+  }
+  {
+    Demo d({demo_exe()}, o.tree, env);
+    if (x) {
+      // The opening, before its noise starts: the first report comes a
+      // second into it, or at once when start-up took longer.
+      d.wait_lines(first_report, 5000);
+      o.shot = screenshot(*x, d, "opening", o.dir.path);
+    }
+    d.wait_exit(75000);
+    o.lines = d.lines();
+    o.newline_at_end = d.output_ends_with_newline();
+    o.err = d.err();
+    o.status = d.status();
+    o.ended_at = d.ended_at();
+  }
+  o.sums_after = checksums(o.tree);
+}
+
+// All trees are damaged first, so that the work of it does not slow the
+// start-up of the demos, which then all run side by side.
+void run_all(const std::vector<Case>& cases) {
+  for (auto step : {prepare, run_case}) {
+    std::vector<std::thread> threads;
+    for (const Case& c : cases) {
+      std::unique_ptr<Outcome>& slot = outcomes[c.name];
+      if (!slot) slot = std::make_unique<Outcome>();
+      threads.emplace_back(step, std::cref(c), std::ref(*slot));
+    }
+    for (std::thread& t : threads) t.join();
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+void expect_lines(const char* what, const std::vector<std::string>& got,
+                  const std::vector<std::string>& want) {
+  for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    if (i >= want.size()) {
+      ADD_FAILURE() << what << " line " << i + 1 << " unexpected: " << got[i];
+    } else if (i >= got.size()) {
+      ADD_FAILURE() << what << " line " << i + 1 << " missing: " << want[i] << "...";
+    } else {
+      EXPECT_EQ(got[i].rfind(want[i], 0), 0u)
+          << what << " line " << i + 1 << ": " << got[i] << "\nexpected: " << want[i]
+          << "...";
+    }
+  }
+}
+
+void check(const Case& c) {
+  const Outcome& o = *outcomes.at(c.name);
+  ASSERT_EQ(o.setup, "") << "could not damage the tree";
+  EXPECT_EQ(o.status, c.status);
+  expect_lines("standard error", lines_of(o.err), c.err);
+  Output out = split_output(o.lines);
+  std::vector<std::string> words;
+  for (const Line& l : out.words) words.push_back(l.text);
+  expect_lines("standard output", words, c.words);
+  EXPECT_TRUE(o.newline_at_end) << "the output ends in the middle of a line";
+  EXPECT_EQ(changed_files(o.sums_before, o.sums_after), "")
+      << "the demo changed its files";
+  if (c.status != 0) {
+    EXPECT_TRUE(o.lines.empty())
+        << "it printed " << o.lines.size() << " lines, drew frames?";
+    EXPECT_LT(o.ended_at, 10000);
+    return;
+  }
+  // The whole timeline, with its output as always. Start-up, before the
+  // clock starts, may be slow here: ten at once, some with huge images.
+  ASSERT_EQ(out.problem, "");
+  EXPECT_EQ(check_reports(out), "");
+  ASSERT_EQ(check_seconds(out.seconds, 5000), "");
+  Sync sync = sync_clock(out.seconds);
+  ASSERT_TRUE(sync.ok) << "no demo clock";
+  EXPECT_GE(o.ended_at - sync.lo, 50000) << "ended too early on the demo clock";
+  EXPECT_LE(o.ended_at - sync.hi, 52000) << "ended too late on the demo clock";
+  if (c.on_x) {
+    ASSERT_TRUE(o.shot.taken) << "no screenshot";
+    std::string png = to_png(o.shot);
+    EXPECT_EQ(check_opening(load_picture(png), load_assets(o.tree),
+                            clock_window(sync, o.shot.from, o.shot.to)),
+              "");
+  }
+}
+
+template <std::vector<Case> (*Table)()>
+class Cases : public testing::TestWithParam<Case> {
+ public:
+  static void SetUpTestSuite() { run_all(table()); }
+  static const std::vector<Case>& table() {
+    static const std::vector<Case> cases = Table();
+    return cases;
+  }
+};
+
+std::string case_name(const testing::TestParamInfo<Case>& i) {
+  return i.param.name;
+}
+
+class MissingAsset : public Cases<missing_cases> {};
+class DamagedInput : public Cases<damaged_cases> {};
+
+TEST_P(MissingAsset, IsReportedAndTheTimelineRunsOn) {
+  check(GetParam());
+}
+TEST_P(DamagedInput, IsHandledAsExpected) {
+  check(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, MissingAsset, testing::ValuesIn(MissingAsset::table()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Tree, DamagedInput, testing::ValuesIn(DamagedInput::table()),
+                         case_name);
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,180 @@
+// The whole demo on a private X server with its sound recorded: what it
+// prints, shows and plays and when, and that it leaves its files alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <sstream>
+
+#include "frames.h"
+#include "harness.h"
+#include "output.h"
+#include "sound.h"
+#include "support.h"
+
+namespace e2e {
+namespace {
+
+// Screenshots, in ms since the launch: the opening, when the first report
+// comes, about a second in and before its noise starts; the reveal with both
+// columns on screen; the closing scene early, and either side of the
+// gravestone switch at 46 s.
+struct Planned {
+  const char* name;
+  double at;
+};
+const Planned kShots[] = {{"opening", 0},
+                          {"reveal", 21500},
+                          {"closing", 42000},
+                          {"stone1", 45700},
+                          {"stone2", 46300}};
+
+struct Result {
+  fx::TempDir dir;
+  std::string setup;  // why the run could not be made
+  std::string tree, capture;
+  std::string sums_before, sums_after;
+  std::vector<Line> lines;
+  bool newline_at_end = false;
+  std::string err;
+  int status = -1;
+  double ended_at = 0;
+  std::vector<Shot> shots;
+  std::vector<std::pair<double, long>> written;
+  Output out;
+  Sync sync;
+};
+
+// SDL's disk driver announces itself on standard error; nothing else may.
+std::string without_disk_notice(const std::string& err) {
+  std::string out;
+  std::istringstream in(err);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("WARNING: You are using the SDL disk writer", 0) != 0 &&
+        l.rfind(" Writing to file [", 0) != 0)
+      out += l + "\n";
+  return out;
+}
+
+class FullRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r = new Result;
+    r->tree = r->dir / "tree";
+    r->capture = r->dir / "mix.raw";
+    mkdir(r->tree.c_str(), 0755);
+    copy_tree(run_dir(), r->tree);
+    r->sums_before = checksums(r->tree);
+    {
+      Xvfb x;
+      if (!x.ok()) {
+        r->setup = "no X server";
+        return;
+      }
+      Demo d({demo_exe()}, r->tree,
+             {{"SDL_VIDEODRIVER", "x11"},
+              {"DISPLAY", x.display()},
+              {"SDL_AUDIODRIVER", "disk"},
+              {"SDL_DISKAUDIOFILE", r->capture},
+              {"SDL_DISKAUDIODELAY", "23"}});
+      Growth g(d, r->capture);
+      d.wait_lines(first_report, 5000);
+      for (const Planned& p : kShots) {
+        d.sleep_until(p.at);
+        if (d.wait_exit(d.now())) break;
+        r->shots.push_back(screenshot(x, d, p.name, r->dir.path));
+      }
+      d.wait_exit(70000);
+      r->written = g.log();
+      r->lines = d.lines();
+      r->newline_at_end = d.output_ends_with_newline();
+      r->err = d.err();
+      r->status = d.status();
+      r->ended_at = d.ended_at();
+    }
+    r->sums_after = checksums(r->tree);
+    r->out = split_output(r->lines);
+    r->sync = sync_clock(r->out.seconds);
+  }
+  void SetUp() override { ASSERT_EQ(r->setup, ""); }
+  static void TearDownTestSuite() {
+    keep(r->dir.path, r->lines);
+    delete r;
+  }
+
+  static const Shot* shot(const std::string& name) {
+    for (const Shot& s : r->shots)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
+  static Picture picture(const Shot& s) {
+    std::string png = to_png(s);
+    return png.empty() ? Picture() : load_picture(png);
+  }
+
+  static Result* r;
+};
+
+Result* FullRun::r = nullptr;
+
+TEST_F(FullRun, EndsByItselfAfterTheTimeline) {
+  EXPECT_EQ(r->status, 0);
+  EXPECT_GE(r->ended_at, 50000) << "ended too early";
+  EXPECT_LE(r->ended_at, 52000) << "ended too late";
+  EXPECT_EQ(without_disk_notice(r->err), "");
+}
+
+TEST_F(FullRun, PrintsFrameReportsAndTheRevealSeconds) {
+  ASSERT_EQ(r->out.problem, "");
+  for (const Line& w : r->out.words)
+    ADD_FAILURE() << "unexpected line at " << w.at << " ms: " << w.text;
+  EXPECT_TRUE(r->newline_at_end) << "the output ends in the middle of a line";
+  EXPECT_EQ(check_reports(r->out), "");
+  EXPECT_EQ(check_pace(r->out), "");
+  EXPECT_EQ(check_seconds(r->out.seconds), "");
+}
+
+TEST_F(FullRun, OpeningShowsBackdropArrowAndCaptions) {
+  const Shot* s = shot("opening");
+  ASSERT_TRUE(s && s->taken) << "no screenshot of the opening";
+  ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
+  Window w = clock_window(r->sync, s->from, s->to);
+  EXPECT_EQ(check_opening(picture(*s), load_assets(r->tree), w), "");
+}
+
+TEST_F(FullRun, RevealUncoversTheRuneInPlace) {
+  const Shot* s = shot("reveal");
+  ASSERT_TRUE(s && s->taken) << "no screenshot of the reveal";
+  EXPECT_EQ(check_reveal(picture(*s), load_assets(r->tree)), "");
+}
+
+TEST_F(FullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
+  ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
+  Assets a = load_assets(r->tree);
+  for (const char* name : {"closing", "stone1", "stone2"}) {
+    const Shot* s = shot(name);
+    ASSERT_TRUE(s && s->taken) << "no screenshot " << name;
+    Window w = clock_window(r->sync, s->from, s->to);
+    EXPECT_EQ(check_closing(picture(*s), a, w), "") << "screenshot " << name;
+  }
+  // The two around the switch must lie on either side of it to prove it.
+  EXPECT_LT(clock_window(r->sync, shot("stone1")->from, shot("stone1")->to).hi, 46000u);
+  EXPECT_GE(clock_window(r->sync, shot("stone2")->from, shot("stone2")->to).lo, 46000u);
+}
+
+TEST_F(FullRun, SoundFollowsTheTimeline) {
+  ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
+  Timeline t{r->sync, r->out.seconds.front().at, r->written};
+  Pcm t1 = decode_ogg(r->tree + "/data/pilvikuja.ogg", r->dir / "t1.raw");
+  Pcm t2 = decode_ogg(r->tree + "/data/viking_rastuvo.ogg", r->dir / "t2.raw");
+  for (const std::string& p : check_sound(read_pcm(r->capture), t1, t2, t))
+    ADD_FAILURE() << p;
+}
+
+TEST_F(FullRun, LeavesItsFilesAlone) {
+  EXPECT_EQ(changed_files(r->sums_before, r->sums_after), "")
+      << "the demo changed its files";
+}
+
+}  // namespace
+}  // namespace e2e
