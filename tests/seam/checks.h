@@ -31,6 +31,15 @@ inline void expect_screen(const Picture& want, const std::string& what) {
   EXPECT_EQ(bad, 0) << what << ": " << bad << " wrong screen pixels, first " << first;
 }
 
+// The demo's display surface on the dummy driver, set up once per process.
+inline void open_screen() {
+  if (!screen) {
+    ASSERT_EQ(SDL_Init(0), 0);
+    screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
+  }
+  ASSERT_NE(screen, nullptr) << SDL_GetError();
+}
+
 // Runs f with the current directory at dir, as the demo's relative paths need.
 template <typename F>
 void inside(const std::string& dir, F f) {

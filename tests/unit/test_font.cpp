@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "checks.h"
 #include "font.h"
 #include "support.h"
 
@@ -129,9 +130,7 @@ Want caption_of(const std::string& text) {
 class Font : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0);
-    screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    fx::open_screen();
     fx::fill(screen, 0, 0, 640, 480, kGround);
   }
   fx::TempDir dir;

@@ -23,7 +23,8 @@ TEST_P(Limit, SleepsOutTheRestOfFortyMilliseconds) {
   FPS_Limiter limiter;
   fake::st().now = c.start + c.elapsed;  // wraps past 2^32 for the last cases
   limiter.Limit();
-  EXPECT_EQ(fake::st().delays, c.delays) << "start " << c.start << ", elapsed " << c.elapsed;
+  EXPECT_EQ(fake::st().delays, c.delays)
+      << "start " << c.start << ", elapsed " << c.elapsed;
   EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), fake::st().now)
       << "the reading after the sleep is kept";
 }

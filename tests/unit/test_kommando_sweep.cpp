@@ -68,11 +68,7 @@ class Sweep : public testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
-    if (!screen) {
-      SDL_Init(0);
-      screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
-    }
-    ASSERT_NE(screen, nullptr);
+    fx::open_screen();
     fx::make_tree(tree.path);
     skene = 1;
     inside(tree.path, [] {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SDL.h"
+#include "checks.h"
 #include "fake_sdl.h"
 #include "support.h"
 #include "vorlak.h"
@@ -63,9 +64,7 @@ class ClosingScene : public testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
-    ASSERT_EQ(SDL_Init(0), 0);
-    screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    fx::open_screen();
     fx::make_tree(tree.path);
   }
   // Vorlak as built in the tree, as it is at its start-up.
