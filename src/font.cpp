@@ -21,8 +21,8 @@ void font::text(std::string s) {
   src_rect.x = 0;
   src_rect.w = 60;
   dst_rect.y = 0;
-  current_surface =
-      SDL_CreateRGBSurface(0, kGlyph * static_cast<int>(s.size()), kGlyph, 32, 0, 0, 0, 0);
+  current_surface = SDL_CreateRGBSurface(0, kGlyph * static_cast<int>(s.size()), kGlyph,
+                                         32, 0, 0, 0, 0);
   // A caption that could not be made still takes its index, drawing nothing.
   if (current_surface) {
     for (size_t i = 0; i < s.size(); ++i) {

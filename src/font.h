@@ -10,7 +10,7 @@
 
 class font {
  public:
-  SDL_Surface* current_surface;         // the font image, then the latest caption
+  SDL_Surface* current_surface;        // the font image, then the latest caption
   std::vector<SDL_Surface*> surfaces;  // 0: font image; n: the n-th caption
   SDL_Rect src_rect;
   SDL_Rect dst_rect;

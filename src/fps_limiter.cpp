@@ -10,7 +10,8 @@ FPS_Limiter::FPS_Limiter() : last_ticks(static_cast<int32_t>(SDL_GetTicks())) {}
 
 void FPS_Limiter::Limit() {
   // Unsigned subtraction wraps with the 32-bit clock; as signed it stays small.
-  int32_t elapsed = static_cast<int32_t>(SDL_GetTicks() - static_cast<uint32_t>(last_ticks));
+  int32_t elapsed =
+      static_cast<int32_t>(SDL_GetTicks() - static_cast<uint32_t>(last_ticks));
   if (elapsed < kFrameMs) SDL_Delay(kFrameMs - elapsed);
   // Read after the sleep, so its lateness is not carried into the next frame.
   last_ticks = static_cast<int32_t>(SDL_GetTicks());

@@ -23,12 +23,41 @@ inline SDL_Surface* load_image(const char* path) {
   return s;
 }
 
-// Makes colour (r, g, b) transparent. Per-pixel alpha goes off first: while it
-// is on, blits ignore the key.
+// The scenes keep their pictures in the screen's 32-bit XRGB layout, with
+// per-pixel alpha off: a blit of a whole picture is then a plain copy instead
+// of SDL's per-pixel converter, the noise's four-byte stores fit, and noise
+// stored without alpha bits still shows. SDL_ConvertSurface carries a colour
+// key over.
+inline bool is_xrgb(const SDL_PixelFormat* f) {
+  return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 &&
+         f->Bmask == 0x000000ff && f->Amask == 0;
+}
+
+inline SDL_Surface* load_picture(const char* path) {
+  SDL_Surface* s = load_image(path);
+  if (s && !is_xrgb(s->format)) {
+    SDL_PixelFormat fmt = {};
+    fmt.BitsPerPixel = 32;
+    fmt.BytesPerPixel = 4;
+    fmt.Rmask = 0x00ff0000;
+    fmt.Gmask = 0x0000ff00;
+    fmt.Bmask = 0x000000ff;
+    fmt.Rshift = 16;
+    fmt.Gshift = 8;
+    fmt.alpha = 255;
+    SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
+    if (!converted)
+      std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
+    SDL_FreeSurface(s);
+    s = converted;
+  }
+  if (s) SDL_SetAlpha(s, 0, 255);
+  return s;
+}
+
+// Makes colour (r, g, b) of a loaded picture transparent.
 inline void set_key(SDL_Surface* s, Uint8 r, Uint8 g, Uint8 b) {
-  if (!s) return;
-  SDL_SetAlpha(s, 0, 255);
-  SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, r, g, b));
+  if (s) SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, r, g, b));
 }
 
 #endif

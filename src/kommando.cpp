@@ -15,41 +15,6 @@ static const int kSprites = 30;
 static const int kRowPitch = 18;
 static const double kRevealGap = 81.0;
 
-// The noise writes four-byte pixels, so a noisy image becomes 32 bits in the
-// screen's XRGB layout: the blit of the whole backdrop is then a plain copy
-// instead of SDL's per-pixel converter. SDL_ConvertSurface carries a colour
-// key over.
-static bool is_xrgb(const SDL_PixelFormat* f) {
-  return f->BitsPerPixel == 32 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 &&
-         f->Bmask == 0x000000ff && f->Amask == 0;
-}
-
-static SDL_Surface* to_xrgb(SDL_Surface* s, const char* path) {
-  if (!s || is_xrgb(s->format)) return s;
-  SDL_PixelFormat fmt = {};
-  fmt.BitsPerPixel = 32;
-  fmt.BytesPerPixel = 4;
-  fmt.Rmask = 0x00ff0000;
-  fmt.Gmask = 0x0000ff00;
-  fmt.Bmask = 0x000000ff;
-  fmt.Rshift = 16;
-  fmt.Gshift = 8;
-  fmt.alpha = 255;
-  SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
-  if (!converted)
-    std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
-  SDL_FreeSurface(s);
-  return converted;
-}
-
-// A noisy image is XRGB with per-pixel alpha off: noise stored without alpha
-// bits must still show.
-static SDL_Surface* load_noisy(const char* path) {
-  SDL_Surface* s = to_xrgb(load_image(path), path);
-  if (s) SDL_SetAlpha(s, 0, 255);
-  return s;
-}
-
 static void blit(SDL_Surface* src, SDL_Rect* src_rect, SDL_Rect* dst_rect) {
   if (src) SDL_UpperBlit(src, src_rect, screen, dst_rect);
 }
@@ -106,10 +71,10 @@ kommando::kommando()
 }
 
 void kommando::lataa_kuvat() {
-  images[1].surface = load_noisy("data/mmh.png");
-  images[2].surface = load_noisy("data/arrow.png");
-  images[3].surface = load_image("data/swastika.png");
-  images[4].surface = load_image("data/riimu.png");
+  images[1].surface = load_picture("data/mmh.png");
+  images[2].surface = load_picture("data/arrow.png");
+  images[3].surface = load_picture("data/swastika.png");
+  images[4].surface = load_picture("data/riimu.png");
   set_key(images[2].surface, 0, 0, 0);
   set_key(images[3].surface, 255, 255, 255);
 }

@@ -31,8 +31,8 @@ struct caption {
 
 // Rendered in this order at start-up, so the n-th entry is caption index n.
 static const caption captions[] = {
-    {"korpane", 0, 0},  {"drumo", 50, 0},  {"halminkatro", 90, 0}, {"pelmuri", 520, 2},
-    {"kesk", 520, 24},  {"rohmo", 520, 46}, {"nuvi", 520, 68},
+    {"korpane", 0, 0}, {"drumo", 50, 0},   {"halminkatro", 90, 0}, {"pelmuri", 520, 2},
+    {"kesk", 520, 24}, {"rohmo", 520, 46}, {"nuvi", 520, 68},
 };
 static const int kCaptions = sizeof captions / sizeof captions[0];
 
@@ -45,7 +45,8 @@ void InitStuff() {
   }
   screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
   if (!screen) {
-    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n", SDL_GetError());
+    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n",
+                 SDL_GetError());
     return;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0)

@@ -23,10 +23,10 @@ vorlak::vorlak() : images(), dst_rect() {
 }
 
 void vorlak::lataa_kuvat() {
-  images[0].surface = load_image("data/riimu.png");
-  images[1].surface = load_image("data/vorlak.png");
-  images[2].surface = load_image("data/hautakivi.png");
-  images[3].surface = load_image("data/velmon_hautakivi.png");
+  images[0].surface = load_picture("data/riimu.png");
+  images[1].surface = load_picture("data/vorlak.png");
+  images[2].surface = load_picture("data/hautakivi.png");
+  images[3].surface = load_picture("data/velmon_hautakivi.png");
   set_key(images[1].surface, 255, 255, 255);
 }
 
@@ -36,7 +36,8 @@ void vorlak::piirra() {
 
   dst_rect.x = static_cast<Sint16>(images[2].x);
   dst_rect.y = static_cast<Sint16>(images[2].y);
-  blit(SDL_GetTicks() < kSecondStoneMs ? images[2].surface : images[3].surface, &dst_rect);
+  blit(SDL_GetTicks() < kSecondStoneMs ? images[2].surface : images[3].surface,
+       &dst_rect);
 
   // The jitter is the sine of the raw millisecond count; the drift is 100
   // pixels a second from the scene's start.

@@ -174,6 +174,21 @@ TEST_F(ClosingScene, SceneEndsInTheFirstFrameAfterFiftySecondsAndDrawsIt) {
   }
 }
 
+// The fixture pictures are RGB and RGBA files; each is held as the screen
+// holds its pixels, so drawing it is a plain copy.
+TEST_F(ClosingScene, PicturesAreKeptInTheScreensLayout) {
+  build();
+  for (int i = 0; i < 4; ++i) {
+    SDL_Surface* s = Vorlak.images[i].surface;
+    ASSERT_TRUE(s) << "slot " << i;
+    EXPECT_EQ(s->format->BitsPerPixel, 32) << "slot " << i;
+    EXPECT_EQ(s->format->Rmask, screen->format->Rmask) << "slot " << i;
+    EXPECT_EQ(s->format->Bmask, screen->format->Bmask) << "slot " << i;
+    EXPECT_FALSE(s->flags & SDL_SRCALPHA) << "slot " << i;
+  }
+  EXPECT_TRUE(Vorlak.images[1].surface->flags & SDL_SRCCOLORKEY) << "the portrait's key";
+}
+
 TEST_F(ClosingScene, SmallBackgroundLeavesBlackAroundIt) {
   SDL_Surface* bg = fx::make_surface(200, 100, kBlack);
   for (int y = 0; y < 100; ++y)
