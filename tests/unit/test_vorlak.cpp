@@ -1,9 +1,7 @@
 // vorlak and skene2: frames of the closing scene under the simulated clock,
 // checked on the screen's pixels: layers, the portrait's drift, the end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -69,11 +67,7 @@ class ClosingScene : public testing::Test {
   }
   // Vorlak as built in the tree, as it is at its start-up.
   void build() {
-    char here[PATH_MAX];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(tree.path.c_str()), 0);
-    Vorlak = vorlak();
-    ASSERT_EQ(chdir(here), 0);
+    fx::inside(tree.path, [] { Vorlak = vorlak(); });
   }
   // One frame at `clock`, drawn over a ground that is none of the layers.
   void frame(uint32_t clock) {
