@@ -2,8 +2,10 @@
 // every scene shares, and the two scenes' frame functions.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 #include "SDL.h"
 #include "SDL_mixer.h"
@@ -36,9 +38,27 @@ static const caption captions[] = {
 };
 static const int kCaptions = sizeof captions / sizeof captions[0];
 
+// The SDL 1.2 that current systems ship runs over SDL2 and presents the frame
+// through a renderer. Its OpenGL one, on a software rasteriser, costs a quarter
+// of a second at start-up and milliseconds of two threads a frame; the plain
+// software path copies the frame as the classic library does, scaling it with
+// sharp edges to the desktop. A choice already in the environment stands; the
+// classic library reads none of these names.
+static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
+static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
+static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+
+static void prefer_software_presentation() {
+  for (char* hint : {kRenderDriver, kNoFramebufferTexture, kSharpScaling}) {
+    std::string name(hint, std::strchr(hint, '='));
+    if (!SDL_getenv(name.c_str())) SDL_putenv(hint);
+  }
+}
+
 void InitStuff() {
   running = true;
   srand(static_cast<unsigned>(time(nullptr)));
+  prefer_software_presentation();
   if (SDL_Init(0) < 0) {
     std::fprintf(stderr, "demo: SDL_Init failed: %s\n", SDL_GetError());
     return;

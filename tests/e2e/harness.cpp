@@ -182,7 +182,7 @@ std::string Demo::err() const {
 
 // Numbers from :100 up, spread by process and call; a number already taken,
 // by whoever, shows as a server that exits at once, and the next is tried.
-Xvfb::Xvfb() {
+Xvfb::Xvfb(std::string screen) : screen_(std::move(screen)) {
   static std::atomic<int> calls{0};
   for (int i = 0; i < 40 && !ok(); ++i) start(100 + (getpid() * 31 + calls++ * 7) % 800);
 }
@@ -196,8 +196,7 @@ bool Xvfb::start(int number) {
     // -noreset: SDL opens the display twice, and the reset that follows the
     // first one's close would turn the second away.
     std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number)};
-    for (const char* a : {"-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"})
-      args.push_back(a);
+    args.insert(args.end(), {"-screen", "0", screen_, "-nolisten", "tcp", "-noreset"});
     args.insert(args.end(), {"-displayfd", std::to_string(fds[1])});
     std::vector<char*> argv = c_array(args);
     pid_ = fork();
@@ -231,6 +230,37 @@ bool Xvfb::start(int number) {
 }
 
 Xvfb::~Xvfb() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+WindowManager::WindowManager(const Xvfb& x) {
+  std::vector<std::string> args = {"openbox"};
+  std::vector<std::string> envs = child_env({{"DISPLAY", x.display()}});
+  std::vector<char*> argv = c_array(args), envp = c_array(envs);
+  {
+    std::lock_guard<std::mutex> lock(spawn_mu);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execvpe(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  if (pid_ < 0) return;
+  // A window manager says it runs by a property on the root window.
+  for (int i = 0; i < 100 && !ok_; ++i) {
+    ok_ = command(
+              {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"},
+              {{"DISPLAY", x.display()}}) == 0;
+    if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+WindowManager::~WindowManager() {
   if (pid_ < 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);

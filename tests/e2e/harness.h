@@ -77,10 +77,11 @@ class Demo {
   std::thread reader_, reaper_;
 };
 
-// A 640x480x24 Xvfb on a display number of its own, gone with the object.
+// An Xvfb on a display number of its own, gone with the object; by default
+// of the demo's own size, 640x480x24.
 class Xvfb {
  public:
-  Xvfb();
+  explicit Xvfb(std::string screen = "640x480x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -89,8 +90,24 @@ class Xvfb {
 
  private:
   bool start(int number);
+  std::string screen_;
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A window manager (openbox) on an X server, as a desktop has one; gone with
+// the object. ok() once it has taken over the screen.
+class WindowManager {
+ public:
+  explicit WindowManager(const Xvfb& x);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
 };
 
 // Runs a command to its end with env added; its exit status.

@@ -46,13 +46,20 @@ struct Result {
 };
 
 // SDL's disk driver announces itself on standard error; nothing else may.
+// The classic library's words, then SDL2's under the library over it.
+const char* const kDiskNotice[] = {
+    "WARNING: You are using the SDL disk writer", " Writing to file [",
+    "CRITICAL: You are using the SDL disk i/o audio driver!",
+    "CRITICAL:  Writing to file ["};
+
 std::string without_disk_notice(const std::string& err) {
   std::string out;
   std::istringstream in(err);
-  for (std::string l; std::getline(in, l);)
-    if (l.rfind("WARNING: You are using the SDL disk writer", 0) != 0 &&
-        l.rfind(" Writing to file [", 0) != 0)
-      out += l + "\n";
+  for (std::string l; std::getline(in, l);) {
+    bool notice = false;
+    for (const char* n : kDiskNotice) notice = notice || l.rfind(n, 0) == 0;
+    if (!notice) out += l + "\n";
+  }
   return out;
 }
 

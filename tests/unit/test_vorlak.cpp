@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SDL.h"
+#include "SDL_image.h"
 #include "checks.h"
 #include "fake_sdl.h"
 #include "support.h"
@@ -227,8 +228,16 @@ TEST_P(Missing, ImageIsReportedAndItsLayerLeftOut) {
   ASSERT_FALSE(err.empty()) << c.file << " not reported";
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   EXPECT_NE(err.find(c.file), std::string::npos) << err;
-  ASSERT_STRNE(SDL_GetError(), "");
-  EXPECT_NE(err.find(SDL_GetError()), std::string::npos) << err << " lacks SDL's error";
+  // The loader's own words for this file, read right after it fails: later
+  // calls may leave other text in SDL's error (the library over SDL2 does).
+  std::string why;
+  fx::inside(tree.path, [&] {
+    EXPECT_EQ(IMG_Load(c.file), nullptr);
+    why = SDL_GetError();
+  });
+  ASSERT_NE(why, "");
+  EXPECT_NE(err.find(": " + why + "\n"), std::string::npos)
+      << err << " lacks SDL's error";
 
   frame(45000);
   EXPECT_TRUE(frame_is(c.at_45000)) << "without " << c.file << ", frame at clock 45000";
