@@ -46,8 +46,8 @@ test: build sdl2
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
 
 # Frame cost, start-up, memory and pacing against their floors, as one table;
-# two full runs of the demo make it take a couple of minutes.
-bench: build
+# on both SDL 1.2 libraries; four full runs of the demo make it take minutes.
+bench: build sdl2
 	@bench/run-bench.sh $(BUILD)
 
 # The README's contact sheet, from the program's own frames.

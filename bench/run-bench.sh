@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Measures the demo against its floors and prints one table: frame work
-# in-process, then start-up, peak memory and pacing of whole processes.
-# Usage: bench/run-bench.sh BUILD_DIR
+# in-process, then start-up, peak memory and pacing of whole processes; each
+# on the system's SDL 1.2 and, beside it, on the SDL 1.2 over SDL2.
+# Usage: bench/run-bench.sh BUILD_DIR [SDL2_LIBDIR]
+#   SDL2_LIBDIR the folder of the SDL 1.2 over SDL2 (default: the one named in
+#               BUILD_DIR/sdl12-compat/libdir); "" measures the system's alone
 #   BENCH_REPS  start-up runs of each kind (default 7)
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
@@ -9,18 +12,22 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
+sdl2_libdir=${2-$(cat "$build/sdl12-compat/libdir" 2>/dev/null || true)}
 demo=$build/run/demo
 run=${BENCH_TREE:-$build/run}
 bin=$build/bench
 reps=${BENCH_REPS:-7}
 tracks=(data/pilvikuja.ogg data/viking_rastuvo.ogg)
-work=$(mktemp -d /tmp/demo-bench-XXXXXX)
+top=$(mktemp -d /tmp/demo-bench-XXXXXX)
 if [ -n "${BENCH_KEEP:-}" ]; then
-  trap 'echo "bench: raw logs in $work" >&2' EXIT
+  trap 'echo "bench: raw logs in $top" >&2' EXIT
 else
-  trap 'rm -rf "$work"' EXIT
+  trap 'rm -rf "$top"' EXIT
 fi
-results=$work/results
+# Set for each library in turn: its logs, its results, its environment.
+work=
+results=
+libenv=()
 
 die() {
   echo "bench: $*" >&2
@@ -43,6 +50,8 @@ check_setup() {
 }
 
 say() { echo "$1 $2" >> "$results"; }
+# In a subshell: the library's environment for what follows.
+lib_exports() { [ ${#libenv[@]} -eq 0 ] || export "${libenv[@]}"; }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # NAME_n, NAME_min, NAME_max, NAME_median and NAME_p99 of the numbers on stdin.
@@ -58,7 +67,7 @@ stats() {
 # runs of all benchmarks interleaved so that drift hits them alike.
 measure_frames() {
   echo "bench: frame work (in-process)..." >&2
-  (cd "$run" && "$bin/bench_frames" --run_dir="$run" --benchmark_repetitions=5 \
+  (cd "$run" && env "${libenv[@]}" "$bin/bench_frames" --run_dir="$run" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_min_time=0.2 --benchmark_out="$work/frames.csv" --benchmark_out_format=csv \
     > /dev/null 2>> "$work/err") || die "bench_frames failed"
@@ -66,7 +75,7 @@ measure_frames() {
   awk -F, 'BEGIN { ns["ns"] = 1; ns["us"] = 1e3; ns["ms"] = 1e6; ns["s"] = 1e9 }
     $1 ~ /_median"$/ { n = $1; gsub(/"|_median|BM_|\/phase_ms:/, "", n); print "frame_" n, $3 * ns[$5] }' \
     "$work/frames.csv" >> "$results"
-  (cd "$run" && "$bin/bench_frames" --run_dir="$run" --floor > "$work/floor.txt" 2>> "$work/err") ||
+  (cd "$run" && env "${libenv[@]}" "$bin/bench_frames" --run_dir="$run" --floor > "$work/floor.txt" 2>> "$work/err") ||
     die "bench_frames --floor failed"
   grep '^floor_' "$work/floor.txt" >> "$results"
 }
@@ -74,7 +83,7 @@ measure_frames() {
 first_flip_us() {
   local t0 flip
   t0=$(now_us)
-  flip=$(cd "$run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin/startup_probe" 2>> "$work/err" |
+  flip=$(cd "$run" && env "${libenv[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin/startup_probe" 2>> "$work/err" |
     sed -n 's/^first_flip_us //p')
   [ -n "$flip" ] || die "startup_probe never flipped"
   echo $((flip - t0))
@@ -83,7 +92,7 @@ first_flip_us() {
 wall_us() {
   local t0 t1
   t0=$(now_us)
-  (cd "$run" && "$@") > /dev/null 2>> "$work/err" || die "$* failed"
+  (cd "$run" && lib_exports && "$@") > /dev/null 2>> "$work/err" || die "$* failed"
   t1=$(now_us)
   echo $((t1 - t0))
 }
@@ -102,18 +111,47 @@ measure_startup() {
   stats startup_us < "$work/startup"
   stats decode_us < "$work/decode"
   stats bare_us < "$work/bare"
-  /usr/bin/time -f %M "$bin/bare_probe" 2>> "$work/bare_rss"
+  env "${libenv[@]}" /usr/bin/time -f %M "$bin/bare_probe" 2>> "$work/bare_rss"
   say bare_rss_kb "$(tail -1 "$work/bare_rss")"
+}
+
+# Start-up on a desktop: an X server of 1920x1080 with a window manager, as a
+# viewer has, where the library over SDL2 makes its window and renderer.
+measure_desktop_startup() {
+  echo "bench: start-up on a virtual desktop, $reps runs..." >&2
+  local script='openbox > /dev/null 2>&1 & wm=$!
+    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+    for i in $(seq "$1"); do
+      t0=${EPOCHREALTIME/./}
+      flip=$(SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$2" | sed -n "s/^first_flip_us //p")
+      echo $((flip - t0))
+    done
+    kill $wm'
+  (cd "$run" && lib_exports && env -u SDL_VIDEODRIVER \
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "$script" - "$reps" "$bin/startup_probe") \
+    > "$work/startup_x11" 2>> "$work/err" || die "the desktop start-up runs failed"
+  stats startup_x11_us < "$work/startup_x11"
+}
+
+# Which SDL 1.2 the demo loads: the classic library, or the one over SDL2 and its release.
+library_name() {
+  local lib
+  lib=$(cd "$run" && lib_exports && ldd "$demo" | awk '/libSDL-1.2.so.0/ { print $3 }')
+  if strings "$lib" | grep SDL12COMPAT > /dev/null; then
+    echo "over_SDL2_$(readlink -f "$lib" | sed 's/.*\.so\.//')"
+  else
+    echo classic
+  fi
 }
 
 # A full run of the real demo for its peak resident size, beside a full run of
 # the pacing probe under a virtual X server.
 measure_runs() {
   echo "bench: two full runs (memory, pacing under Xvfb), about a minute..." >&2
-  (cd "$run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  (cd "$run" && env "${libenv[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     /usr/bin/time -v -o "$work/time.txt" "$demo" > /dev/null 2>> "$work/err") &
   local memory_run=$!
-  (cd "$run" && env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+  (cd "$run" && env -u SDL_VIDEODRIVER "${libenv[@]}" SDL_AUDIODRIVER=dummy \
     xvfb-run -a -s "-screen 0 640x480x24" "$bin/pacing_probe" > "$work/pacing.txt" 2>> "$work/err") ||
     die "pacing run failed"
   wait "$memory_run" || die "memory run failed"
@@ -139,13 +177,31 @@ summarise_pacing() {
 
 print_table() {
   awk -v when="$(date '+%Y-%m-%d %H:%M')" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-    -v reps="$reps" -f "$here/table.awk" "$results"
+    -v reps="$reps" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results
+}
+
+# One library: everything measured with its environment into its own folder.
+measure_on() {
+  echo "bench: on $1${2:+ ($2)}" >&2
+  work=$top/$1
+  results=$work/results
+  libenv=(${2:+LD_LIBRARY_PATH=$2})
+  mkdir -p "$work"
+  : > "$results"
+  : > "$work/err"
+  say library "$(library_name)"
+  measure_frames
+  measure_startup
+  measure_desktop_startup
+  measure_runs
 }
 
 check_setup
-: > "$results"
-: > "$work/err"
-measure_frames
-measure_startup
-measure_runs
+measure_on classic
+mkdir -p "$top/sdl2" && : > "$top/sdl2/results"
+if [ -n "$sdl2_libdir" ]; then
+  measure_on sdl2 "$sdl2_libdir"
+else
+  echo "bench: no SDL 1.2 over SDL2 named; its column stays empty" >&2
+fi
 print_table

@@ -1,26 +1,40 @@
-# The benchmark table: reads "key value" lines from run-bench.sh and prints
-# every figure beside its floor or yardstick, its target and whether it holds.
-# Variables: when, load, reps.
+# The benchmark table: reads "key value" lines from run-bench.sh, the system's
+# SDL 1.2 first and the SDL 1.2 over SDL2 second, and prints every figure for
+# both side by side, their ratio, the floor or yardstick (of the first), the
+# target and whether each holds it. Variables: when, load, reps.
 
-{ r[$1] = $2 }
+FNR == NR { c[$1] = $2; next }
+{ s[$1] = $2 }
 
-function row(what, value, ref, ratio, target, holds) {
-  printf "%-50s %-24s %-36s %-12s %-22s %s\n", what, value, ref, ratio, target, holds
+function row(what, cv, sv, ratio, ref, target, holds) {
+  printf "%-50s %-22s %-22s %-8s %-34s %-22s %s\n", what, cv, sv, ratio, ref, target, holds
 }
 
 function verdict(ok) { return ok ? "yes" : "NO" }
 
-function ms(key) { return r[key] / 1000 }
+function have(a, key) { return key in a && a[key] != "" }
 
-function mib(bytes) { return sprintf("%.1f MiB", bytes / 1048576) }
+# Each column's verdict, "yes / NO"; the second only where it was measured.
+function holds(cok, sok, key) { return verdict(cok) (have(s, key) ? " / " verdict(sok) : "") }
 
-# A frame's wall time as a share of the 40 ms budget and against the copy.
-function frame(what, key, targeted,   t, copy) {
-  t = r["frame_" key] / 1e6
-  copy = r["frame_FrameCopy"] / 1e6
-  row(what, sprintf("%.3f ms", t), sprintf("%.1f %% of 40 ms", t / 40 * 100),
-      sprintf("%.1f x copy", t / copy), targeted ? "<= 2 ms (5 %)" : "",
-      targeted ? verdict(t <= 2) : "")
+function ratio(key,   cv, sv) {
+  if (!have(c, key) || !have(s, key) || c[key] == 0) return ""
+  return sprintf("%.2f x", s[key] / c[key])
+}
+
+function val(a, key, fmt, scale) { return have(a, key) ? sprintf(fmt, a[key] / scale) : "" }
+
+function mib(a, key, scale) { return have(a, key) ? sprintf("%.1f MiB", a[key] * scale / 1048576) : "" }
+
+# A frame's wall time, its share of the 40 ms budget and its factor over the copy.
+function frame(what, key, targeted,   k, t, copy) {
+  k = "frame_" key
+  t = c[k] / 1e6
+  copy = c["frame_FrameCopy"] / 1e6
+  row(what, val(c, k, "%.3f ms", 1e6), val(s, k, "%.3f ms", 1e6), ratio(k),
+      sprintf("%.1f %% of 40 ms, %.1f x copy", t / 40 * 100, t / copy),
+      targeted ? "<= 2 ms (5 %)" : "",
+      targeted ? holds(t <= 2, s[k] / 1e6 <= 2, k) : "")
 }
 
 function frames() {
@@ -35,55 +49,87 @@ function frames() {
   frame("  closing frame at 43 s", "ClosingFrame", 1)
 }
 
-function startup(   s, d, b) {
-  printf "Start-up (dummy drivers, median of %d runs)\n", reps
-  s = ms("startup_us_median")
-  d = ms("decode_us_median")
-  b = ms("bare_us_median")
-  row("  process start to first flip", sprintf("%.0f ms", s),
-      sprintf("oggdec both tracks: %.0f ms", d), sprintf("%.2f x", s / d), "<= 1.3 x",
-      verdict(s <= 1.3 * d))
-  row("    an empty main with the demo's libraries", sprintf("%.0f ms", b), "", "", "", "")
-  row("    the scene objects loading their images", sprintf("%.0f ms", r["frame_LoadImages"] / 1e6),
-      "in-process", "", "", "")
-  row("    start-up less the libraries' loading", sprintf("%.0f ms", s - b), "",
-      sprintf("%.2f x", (s - b) / d), "", "")
+function startup(   k, d, cs, ss) {
+  printf "Start-up (median of %d runs)\n", reps
+  k = "startup_us_median"
+  d = c["decode_us_median"] / 1000
+  row("  process start to first flip, dummy drivers", val(c, k, "%.0f ms", 1000),
+      val(s, k, "%.0f ms", 1000), ratio(k), sprintf("oggdec both tracks: %.0f ms", d),
+      "<= 1.3 x oggdec", holds(c[k] <= 1300 * d, s[k] <= 1300 * d, k))
+  k = "startup_x11_us_median"
+  row("  the same on a 1920x1080 desktop (Xvfb, openbox)", val(c, k, "%.0f ms", 1000),
+      val(s, k, "%.0f ms", 1000), ratio(k), "the classic library's", "<= 1.3 x classic",
+      have(s, k) ? verdict(s[k] <= 1.3 * c[k]) : "")
+  k = "bare_us_median"
+  row("    an empty main with the demo's libraries", val(c, k, "%.0f ms", 1000),
+      val(s, k, "%.0f ms", 1000), ratio(k), "", "", "")
+  k = "frame_LoadImages"
+  row("    the scene objects loading their images", val(c, k, "%.0f ms", 1e6),
+      val(s, k, "%.0f ms", 1e6), ratio(k), "in-process", "", "")
+  c["less_bare"] = c["startup_us_median"] - c["bare_us_median"]
+  if (have(s, "startup_us_median")) s["less_bare"] = s["startup_us_median"] - s["bare_us_median"]
+  row("    start-up less the libraries' loading", val(c, "less_bare", "%.0f ms", 1000),
+      val(s, "less_bare", "%.0f ms", 1000), ratio("less_bare"),
+      sprintf("%.2f x oggdec", c["less_bare"] / 1000 / d), "", "")
 }
 
-function memory(   f, p, b) {
+function memory(   f) {
   print "Memory (full run of the demo, dummy drivers)"
-  f = r["floor_sound"] + r["floor_images"]
-  p = r["peak_rss_kb"] * 1024
-  b = r["bare_rss_kb"] * 1024
-  row("  peak resident size", mib(p),
-      sprintf("%s: sound %.1f, images %.1f", mib(f), r["floor_sound"] / 1048576,
-              r["floor_images"] / 1048576),
-      sprintf("%.2f x", p / f), "<= 1.3 x", verdict(p <= 1.3 * f))
-  row("    an empty main with the demo's libraries", mib(b), "", "", "", "")
-  row("    peak less the libraries' own", mib(p - b), "", sprintf("%.2f x", (p - b) / f), "", "")
+  f = c["floor_sound"] + c["floor_images"]
+  row("  peak resident size", mib(c, "peak_rss_kb", 1024), mib(s, "peak_rss_kb", 1024),
+      ratio("peak_rss_kb"),
+      sprintf("%.1f MiB: sound %.1f, images %.1f", f / 1048576, c["floor_sound"] / 1048576,
+              c["floor_images"] / 1048576),
+      "<= 1.3 x floor",
+      holds(c["peak_rss_kb"] * 1024 <= 1.3 * f, s["peak_rss_kb"] * 1024 <= 1.3 * f,
+            "peak_rss_kb"))
+  row("    an empty main with the demo's libraries", mib(c, "bare_rss_kb", 1024),
+      mib(s, "bare_rss_kb", 1024), ratio("bare_rss_kb"), "", "", "")
+  c["rss_less_bare"] = c["peak_rss_kb"] - c["bare_rss_kb"]
+  if (have(s, "peak_rss_kb")) s["rss_less_bare"] = s["peak_rss_kb"] - s["bare_rss_kb"]
+  row("    peak less the libraries' own", mib(c, "rss_less_bare", 1024),
+      mib(s, "rss_less_bare", 1024), ratio("rss_less_bare"),
+      sprintf("%.2f x floor", c["rss_less_bare"] * 1024 / f), "", "")
 }
 
-function pacing(   median) {
-  print "Pacing (full run of the pacing probe under Xvfb)"
-  row("  frame-rate reports after the first", sprintf("%d .. %d", r["report_min"], r["report_max"]),
-      sprintf("%d reports, the first %d", r["reports"], r["report_first"]), "", "24 .. 26",
-      verdict(r["report_min"] >= 24 && r["report_max"] <= 26))
-  median = r["pass_ms_median"]
-  row("  pass, limiter clock: min / median / p99",
-      sprintf("%d / %g / %d ms", r["pass_ms_min"], median, r["pass_ms_p99"]),
-      sprintf("%d passes after the first", r["pass_ms_n"]), "", ">= 40, median 40 +- 1",
-      verdict(r["pass_ms_min"] >= 40 && median >= 39 && median <= 41))
+function reports(a) {
+  return have(a, "report_min") ? sprintf("%d .. %d, first %d", a["report_min"], a["report_max"],
+                                         a["report_first"]) : ""
+}
+
+function pass_ok(a) { return a["pass_ms_min"] >= 40 && a["pass_ms_median"] >= 39 && a["pass_ms_median"] <= 41 }
+
+function three(a, p, fmt, scale) {
+  return have(a, p "_min") ? sprintf(fmt, a[p "_min"] / scale, a[p "_median"] / scale,
+                                     a[p "_p99"] / scale) : ""
+}
+
+function pacing() {
+  print "Pacing (full run of the pacing probe under Xvfb, 640x480)"
+  row("  frame-rate reports after the first", reports(c), reports(s), "",
+      sprintf("%d reports", c["reports"]), "24 .. 26",
+      holds(c["report_min"] >= 24 && c["report_max"] <= 26,
+            s["report_min"] >= 24 && s["report_max"] <= 26, "report_min"))
+  row("  pass, limiter clock: min / median / p99", three(c, "pass_ms", "%d / %g / %d ms", 1),
+      three(s, "pass_ms", "%d / %g / %d ms", 1), ratio("pass_ms_median"),
+      sprintf("%d passes after the first", c["pass_ms_n"]), ">= 40, median 40 +- 1",
+      holds(pass_ok(c), pass_ok(s), "pass_ms_min"))
   row("  pass, monotonic clock: min / median / p99",
-      sprintf("%.1f / %.1f / %.1f ms", ms("pass_us_min"), ms("pass_us_median"), ms("pass_us_p99")),
-      "the same passes", "", "", "")
+      three(c, "pass_us", "%.1f / %.1f / %.1f ms", 1000),
+      three(s, "pass_us", "%.1f / %.1f / %.1f ms", 1000), ratio("pass_us_median"),
+      "the same passes", "", "")
   row("  work, poll to limiter: median / p99 / max",
-      sprintf("%.1f / %.1f / %.1f ms", ms("work_us_median"), ms("work_us_p99"), ms("work_us_max")),
-      "the same passes, flip included", "", "", "")
+      have(c, "work_us_median") ? sprintf("%.1f / %.1f / %.1f ms", c["work_us_median"] / 1000,
+                                           c["work_us_p99"] / 1000, c["work_us_max"] / 1000) : "",
+      have(s, "work_us_median") ? sprintf("%.1f / %.1f / %.1f ms", s["work_us_median"] / 1000,
+                                           s["work_us_p99"] / 1000, s["work_us_max"] / 1000) : "",
+      ratio("work_us_median"), "the same passes, flip included", "", "")
 }
 
 END {
   printf "Demo benchmarks, %s, load average %s\n\n", when, load
-  row("measure", "value", "floor / reference", "ratio", "target", "holds")
+  row("measure", c["library"], have(s, "library") ? s["library"] : "(not measured)", "ratio",
+      "floor / reference", "target", "holds")
   frames()
   startup()
   memory()

@@ -41,7 +41,7 @@ from_system() {
   local arch dir
   arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
   for dir in /usr/lib/$arch/sdl12-compat /usr/lib/$arch; do
-    if [ -e "$dir/libSDL-1.2.so.0" ] && strings "$dir/libSDL-1.2.so.0" | grep -q SDL12COMPAT; then
+    if [ -e "$dir/libSDL-1.2.so.0" ] && strings "$dir/libSDL-1.2.so.0" | grep SDL12COMPAT > /dev/null; then
       rm -rf "$out/prefix"
       echo "$dir" > "$out/libdir"
       return
