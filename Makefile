@@ -2,13 +2,17 @@
 # missing first (Debian packages), build, and make the assets.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# How long each fuzz target runs in make test, and in make fuzz.
+FUZZ_TEST_SECONDS ?= 60
+FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
 # them the tests take the distribution's build of that library.
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: deps build run test bench docs clean sdl2
+.PHONY: deps build run test bench docs clean sdl2 fuzz fuzz-build
 
 deps:
 	@scripts/install-deps.sh
@@ -43,7 +47,19 @@ test: build sdl2
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
+	@$(MAKE) --no-print-directory fuzz-build
+	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_TEST_SECONDS)
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+
+# The fuzz targets of the loading paths, built with clang and libFuzzer.
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDEMO_FUZZ=ON -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz_picture fuzz_font fuzz_track -j$(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS on its corpus (kept in the fuzz build).
+fuzz: build fuzz-build
+	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_SECONDS)
 
 # Frame cost, start-up, memory and pacing against their floors, as one table;
 # on both SDL 1.2 libraries; four full runs of the demo make it take minutes.
@@ -55,4 +71,4 @@ docs: build
 	@scripts/contact-sheet.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "SDL.h"
 #include "SDL_image.h"
+#include "asset_check.h"
 
 struct image_slot {
   SDL_Surface* surface;
@@ -15,12 +17,25 @@ struct image_slot {
   int32_t y;
 };
 
-// IMG_Load that says on standard error which file it could not read, so a
-// missing layer of a scene is never a silent mystery.
+inline SDL_Surface* cannot_load(const char* path, const char* why) {
+  std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why);
+  return nullptr;
+}
+
+// The image loader that says on standard error which file it could not read,
+// so a missing layer of a scene is never a silent mystery. The pictures are
+// PNG: decoded as PNG alone (guessing the format from the content would hand
+// a damaged file to any of the library's decoders), and only once their
+// chunks and size are checked.
 inline SDL_Surface* load_image(const char* path) {
-  SDL_Surface* s = IMG_Load(path);
-  if (!s) std::fprintf(stderr, "demo: cannot load %s: %s\n", path, SDL_GetError());
-  return s;
+  std::string bytes;
+  if (!read_file(path, bytes)) return cannot_load(path, SDL_GetError());
+  std::string why = png_problem(bytes);
+  if (!why.empty()) return cannot_load(path, why.c_str());
+  SDL_RWops* src = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* s = src ? IMG_LoadPNG_RW(src) : nullptr;
+  if (src) SDL_RWclose(src);
+  return s ? s : cannot_load(path, SDL_GetError());
 }
 
 // The scenes keep their pictures in the screen's 32-bit XRGB layout, with

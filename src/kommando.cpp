@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "asset_check.h"
+
 extern SDL_Surface* screen;
 
 static const uint32_t kOpeningMs = 15000;
@@ -81,8 +83,8 @@ void kommando::lataa_kuvat() {
 
 void kommando::loadplay_audio() {
   start_ticks = SDL_GetTicks();
-  track1 = Mix_LoadWAV_RW(SDL_RWFromFile("data/pilvikuja.ogg", "rb"), 1);
-  track2 = Mix_LoadWAV_RW(SDL_RWFromFile("data/viking_rastuvo.ogg", "rb"), 1);
+  track1 = load_track("data/pilvikuja.ogg");
+  track2 = load_track("data/viking_rastuvo.ogg");
   if (!track1) printf("Mix_LoadWAV: %s\n", SDL_GetError());
   if (Mix_PlayChannelTimed(-1, track1, 0, -1) == -1)
     printf("Mix_PlayChannel: %s\n", SDL_GetError());

@@ -100,6 +100,79 @@ Damage corrupted(const std::string& file) {
   };
 }
 
+// The smallest files that took the demo down before their checks: a PCX
+// header that the image library takes for a 0 x 0 picture (the noise then
+// divided by zero), and a GIF with an image 0 pixels wide (its decoder
+// crashed), each under a PNG's name.
+Damage written(const std::string& file, std::string bytes) {
+  return [=](const std::string& tree) {
+    write_file(tree + "/" + file, bytes);
+    return std::string();
+  };
+}
+
+std::string zero_size_pcx() {
+  std::string h(128, '\0');
+  h[0] = 0x0a, h[1] = 5, h[2] = 1, h[3] = 8;   // PCX, version 5, RLE, 8 bits
+  for (int i : {8, 9, 10, 11}) h[i] = '\xff';  // Xmax = Ymax = 0xffff
+  h[65] = 1;                                   // one plane
+  return h;
+}
+
+std::string zero_width_gif() {
+  std::string g = "GIF89a";
+  g += std::string("\x01\0\x01\0\x80\0\0", 7);       // 1 x 1, 2 colours
+  g += std::string("\0\0\0\xff\xff\xff", 6);         // the colour table
+  g += std::string("\x2c\0\0\0\0\0\0\x01\0\0", 10);  // an image 0 x 1
+  g += std::string("\x02\x02\x4c\x01\0;", 6);        // its data, the end
+  return g;
+}
+
+// A chunk length the size of the whole address range: the PNG reader kept
+// reading and warning at 2 GB, forever. The second chunk follows IHDR at 33.
+Damage huge_chunk(const std::string& file) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, bytes = slurp(path);
+    if (bytes.size() < 37) return file + " is too short";
+    bytes.replace(33, 4, "\x7f\xff\xff\xf0", 4);
+    write_file(path, bytes);
+    return std::string();
+  };
+}
+
+// Ogg's page checksum: CRC-32, polynomial 0x04c11db7, unreflected, over the
+// page with its checksum field zero.
+uint32_t ogg_crc(const std::string& page) {
+  uint32_t crc = 0;
+  for (unsigned char c : page) {
+    crc ^= static_cast<uint32_t>(c) << 24;
+    for (int k = 0; k < 8; ++k)
+      crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
+// The track's identification header says `rate` Hz, its first page's
+// checksum made right again: the mixer's converter overran its buffer.
+Damage sample_rate(const std::string& file, uint32_t rate) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, bytes = slurp(path);
+    if (bytes.size() < 28 || bytes.compare(0, 4, "OggS") != 0)
+      return file + " is not Ogg";
+    size_t body = 27 + static_cast<unsigned char>(bytes[26]), end = body;
+    for (size_t i = 0; i < static_cast<unsigned char>(bytes[26]); ++i)
+      end += static_cast<unsigned char>(bytes[27 + i]);
+    if (bytes.size() < end || bytes.compare(body + 1, 6, "vorbis") != 0)
+      return file + " has no identification header first";
+    for (int i = 0; i < 4; ++i) bytes[body + 12 + i] = static_cast<char>(rate >> 8 * i);
+    bytes.replace(22, 4, 4, '\0');
+    uint32_t crc = ogg_crc(bytes.substr(0, end));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>(crc >> 8 * i);
+    write_file(path, bytes);
+    return std::string();
+  };
+}
+
 int bits_per_pixel(const std::string& path) {
   SDL_Surface* s = IMG_Load(path.c_str());
   int bits = s ? s->format->BitsPerPixel : 0;
@@ -161,8 +234,17 @@ std::vector<Case> damaged_cases() {
   // clang-format off
   return {
       {"empty_arrow_png", cut(arrow, 0), kDummy, false, 0, cannot_load({arrow}), {}},
-      {"truncated_rune_png", cut(rune, 0.5), kDummy, false, 0,
-       cannot_load({rune}, "libpng error: "), {}},
+      {"truncated_rune_png", cut(rune, 0.5), kDummy, false, 0, cannot_load({rune}), {}},
+      {"zero_size_pcx_backdrop", written("data/mmh.png", zero_size_pcx()), kDummy, false, 0,
+       {"demo: cannot load data/mmh.png: not a PNG image"}, {}},
+      {"zero_width_gif_arrow", written(arrow, zero_width_gif()), kDummy, false, 0,
+       {"demo: cannot load data/arrow.png: not a PNG image"}, {}},
+      {"huge_chunk_rune_png", huge_chunk(rune), kDummy, false, 0,
+       cannot_load({rune}), {}},
+      {"seven_hertz_first_track", sample_rate(track1, 7), kDummy, false, 0,
+       {"demo: cannot load data/pilvikuja.ogg: its sample rate is 7 Hz"}, kNoFirstTrack},
+      {"one_hertz_second_track", sample_rate(track2, 1), kDummy, false, 0,
+       {"demo: cannot load data/viking_rastuvo.ogg: its sample rate is 1 Hz"}, {}},
       {"rgb_backdrop_and_arrow", recoded("PNG24", 24), {}, true, 0, {}, {}},
       {"palette_backdrop_and_arrow", recoded("PNG8", 8), {}, true, 0, {}, {}},
       {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},

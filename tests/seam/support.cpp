@@ -32,7 +32,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::string cmd = "rm -rf '" + path + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
+  if (std::system(cmd.c_str()) != 0)
+    std::fprintf(stderr, "could not remove %s\n", path.c_str());
 }
 
 SDL_Surface* make_surface(int w, int h, RGB c) {
@@ -42,13 +43,21 @@ SDL_Surface* make_surface(int w, int h, RGB c) {
 }
 
 RGB get(SDL_Surface* s, int x, int y) {
-  const Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  const Uint8* p =
+      static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
   Uint32 v = 0;
   switch (s->format->BytesPerPixel) {
-    case 1: v = *p; break;
-    case 2: v = *reinterpret_cast<const Uint16*>(p); break;
-    case 3: v = p[0] | p[1] << 8 | p[2] << 16; break;
-    default: v = *reinterpret_cast<const Uint32*>(p);
+    case 1:
+      v = *p;
+      break;
+    case 2:
+      v = *reinterpret_cast<const Uint16*>(p);
+      break;
+    case 3:
+      v = p[0] | p[1] << 8 | p[2] << 16;
+      break;
+    default:
+      v = *reinterpret_cast<const Uint32*>(p);
   }
   RGB c;
   SDL_GetRGB(v, s->format, &c.r, &c.g, &c.b);
@@ -68,16 +77,33 @@ void fill(SDL_Surface* s, int x, int y, int w, int h, RGB c) {
 void save_png(SDL_Surface* s, const std::string& path, bool rgba) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  const int bytes = rgba ? 4 : 3;
-  png_set_IHDR(png, info, s->w, s->h, 8, rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE,
+  // An 8-bit surface keeps its palette and indices.
+  SDL_Palette* pal = s->format->BitsPerPixel == 8 ? s->format->palette : nullptr;
+  const int bytes = pal ? 1 : rgba ? 4 : 3;
+  int type = pal    ? PNG_COLOR_TYPE_PALETTE
+             : rgba ? PNG_COLOR_TYPE_RGBA
+                    : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, s->w, s->h, 8, type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> colours;
+  if (pal) {
+    for (int i = 0; i < pal->ncolors; ++i)
+      colours.push_back({pal->colors[i].r, pal->colors[i].g, pal->colors[i].b});
+    png_set_PLTE(png, info, colours.data(), pal->ncolors);
+  }
   png_write_info(png, info);
   std::vector<png_byte> row(s->w * bytes);
   for (int y = 0; y < s->h; ++y) {
+    if (pal) {
+      const Uint8* src = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+      row.assign(src, src + s->w);
+      png_write_row(png, row.data());
+      continue;
+    }
     for (int x = 0; x < s->w; ++x) {
       RGB c = get(s, x, y);
       png_byte* p = &row[x * bytes];
@@ -91,9 +117,13 @@ void save_png(SDL_Surface* s, const std::string& path, bool rgba) {
   std::fclose(f);
 }
 
-RGB rune_at(int x, int y) { return {Uint8(x / 3), Uint8(100 + y / 5), Uint8(255 - x / 3)}; }
+RGB rune_at(int x, int y) {
+  return {Uint8(x / 3), Uint8(100 + y / 5), Uint8(255 - x / 3)};
+}
 
-RGB glyph_colour(int cell) { return {Uint8(10 + cell * 9), Uint8(250 - cell * 7), 77}; }
+RGB glyph_colour(int cell) {
+  return {Uint8(10 + cell * 9), Uint8(250 - cell * 7), 77};
+}
 
 static void save(SDL_Surface* s, const std::string& path, bool rgba = true) {
   save_png(s, path, rgba);
@@ -121,9 +151,11 @@ void make_tree(const std::string& dir) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) put(rune, x, y, rune_at(x, y));
   save(rune, dir + "/data/riimu.png", false);
-  save(keyed(kPortraitW, kPortraitH, {255, 255, 255}, kPortrait), dir + "/data/vorlak.png");
+  save(keyed(kPortraitW, kPortraitH, {255, 255, 255}, kPortrait),
+       dir + "/data/vorlak.png");
   save(make_surface(kStoneW, kStoneH, kStone1), dir + "/data/hautakivi.png", false);
-  save(make_surface(kStoneW, kStoneH, kStone2), dir + "/data/velmon_hautakivi.png", false);
+  save(make_surface(kStoneW, kStoneH, kStone2), dir + "/data/velmon_hautakivi.png",
+       false);
   for (const char* name : {"pilvikuja.ogg", "viking_rastuvo.ogg"})
     std::ofstream(dir + "/data/" + name) << "placeholder for the fake mixer";
 }
@@ -144,7 +176,8 @@ Run run(const std::string& exe, const std::string& cwd,
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-    if (!freopen((io / "out").c_str(), "w", stdout) || !freopen((io / "err").c_str(), "w", stderr))
+    if (!freopen((io / "out").c_str(), "w", stdout) ||
+        !freopen((io / "err").c_str(), "w", stderr))
       _exit(126);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -281,7 +281,8 @@ TEST_F(Font, IndexZeroIsTheFontImageUnkeyed) {
 }
 
 // Without a readable font the captions are empty but keep their sizes and
-// indices, and the one line on stderr says why.
+// indices, and the one line on stderr says why: SDL's error for a missing
+// file, the check's words for one that is no PNG.
 TEST_F(Font, MissingOrUnreadableFontGivesEmptyCaptions) {
   for (bool present : {false, true}) {
     SCOPED_TRACE(present ? "font.png is not an image" : "no font.png");
@@ -291,10 +292,11 @@ TEST_F(Font, MissingOrUnreadableFontGivesEmptyCaptions) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(f.surfaces[0], nullptr);
     ASSERT_FALSE(err.empty());
-    ASSERT_STRNE(SDL_GetError(), "");
+    std::string why = present ? "not a PNG image" : SDL_GetError();
+    ASSERT_NE(why, "");
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_NE(err.find("font.png"), std::string::npos) << err;
-    EXPECT_NE(err.find(SDL_GetError()), std::string::npos) << err << " lacks SDL's error";
+    EXPECT_NE(err.find(": " + why + "\n"), std::string::npos) << err << " lacks " << why;
 
     f.text("abc");
     ASSERT_EQ(f.surfaces.size(), 2u);

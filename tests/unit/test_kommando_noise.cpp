@@ -223,7 +223,7 @@ void PrintTo(const NoiseCase& c, std::ostream* os) {
 const int kBackdropW = 320, kBackdropH = 240;  // leaves three quarters of the screen bare
 
 // An 8-bit image with a two-colour palette: `ground` with a `body` inside a
-// one-pixel frame. Saved as BMP; the loader goes by the content, not the name.
+// one-pixel frame, saved as a palette PNG.
 void save_palette_image(const std::string& path, int w, int h, fx::RGB ground,
                         fx::RGB body) {
   SDL_Surface* s = SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
@@ -233,7 +233,7 @@ void save_palette_image(const std::string& path, int w, int h, fx::RGB ground,
            inner = {1, 1, Uint16(w - 2), Uint16(h - 2)};
   SDL_FillRect(s, &all, 0);
   SDL_FillRect(s, &inner, 1);
-  SDL_SaveBMP(s, path.c_str());
+  fx::save_png(s, path);
   SDL_FreeSurface(s);
 }
 

@@ -1,0 +1,97 @@
+// asset_check: a PNG's chunk layout and size, and an Ogg Vorbis track's rate
+// and channels, read from the bytes before any decoder sees them.
+#include "asset_check.h"
+
+#include <cstdio>
+
+#include "SDL.h"
+
+static uint32_t be32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+         static_cast<unsigned char>(b[at + 3]);
+}
+
+static uint32_t le32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<unsigned char>(b[at]);
+}
+
+static std::string size_problem(uint32_t w, uint32_t h) {
+  uint64_t decoded = uint64_t{w} * h * 4;
+  if (w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide &&
+      decoded <= kMaxPictureBytes)
+    return "";
+  return "its size is " + std::to_string(w) + " x " + std::to_string(h) +
+         "; a picture must be 1 x 1 to " + std::to_string(kMaxPictureSide) + " x " +
+         std::to_string(kMaxPictureSide) + " and at most " +
+         std::to_string(kMaxPictureBytes >> 20) + " MiB decoded";
+}
+
+std::string png_problem(const std::string& bytes) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (bytes.compare(0, 8, kSignature, 8) != 0) return "not a PNG image";
+  // Each chunk: length, type, data, CRC; the decoder trusts the lengths.
+  for (size_t at = 8; at < bytes.size();) {
+    if (bytes.size() - at < 12)
+      return "a chunk at byte " + std::to_string(at) + " is cut short";
+    uint32_t length = be32(bytes, at);
+    std::string type = bytes.substr(at + 4, 4);
+    if (length > bytes.size() - at - 12)
+      return "the " + type + " chunk at byte " + std::to_string(at) + " claims " +
+             std::to_string(length) + " bytes, past the end of the file (" +
+             std::to_string(bytes.size()) + " bytes)";
+    if (at == 8 && (type != "IHDR" || length < 8)) return "it does not begin with IHDR";
+    if (at == 8) {
+      std::string size = size_problem(be32(bytes, at + 8), be32(bytes, at + 12));
+      if (!size.empty()) return size;
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return "";
+}
+
+std::string vorbis_problem(const std::string& bytes) {
+  // The first page: "OggS", 27 header bytes, its segment table, then the
+  // first packet: 1, "vorbis", version, channels, rate.
+  if (bytes.size() < 27 || bytes.compare(0, 4, "OggS") != 0) return "";
+  size_t packet = 27 + static_cast<unsigned char>(bytes[26]);
+  if (bytes.size() < packet + 16 || bytes[packet] != 1 ||
+      bytes.compare(packet + 1, 6, "vorbis") != 0)
+    return "";
+  unsigned channels = static_cast<unsigned char>(bytes[packet + 11]);
+  uint32_t rate = le32(bytes, packet + 12);
+  if (rate < 8000 || rate > 192000)
+    return "its sample rate is " + std::to_string(rate) +
+           " Hz; a track must be 8000 to 192000 Hz";
+  if (channels < 1 || channels > 8)
+    return "it has " + std::to_string(channels) + " channels; a track must have 1 to 8";
+  return "";
+}
+
+bool read_file(const char* path, std::string& bytes) {
+  SDL_RWops* f = SDL_RWFromFile(path, "rb");
+  if (!f) return false;
+  bytes.clear();
+  char buf[65536];
+  for (int n; (n = SDL_RWread(f, buf, 1, sizeof buf)) > 0;) bytes.append(buf, n);
+  SDL_RWclose(f);
+  return true;
+}
+
+// A rate of a few hertz overran the mixer's converter; everything the check
+// lets pass goes to the mixer as the file it is.
+Mix_Chunk* load_track(const char* path) {
+  std::string bytes, why;
+  if (read_file(path, bytes)) why = vorbis_problem(bytes);
+  if (!why.empty()) {
+    std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why.c_str());
+    SDL_SetError("%s: %s", path, why.c_str());
+    return nullptr;
+  }
+  return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+}

@@ -1,0 +1,32 @@
+// asset_check: what a damaged picture or track would do to the libraries is
+// caught here first, from the file's own bytes, so that it is reported and
+// its layer or track left out instead of crashing or hanging the demo.
+#ifndef ASSET_CHECK_H
+#define ASSET_CHECK_H
+
+#include <cstdint>
+#include <string>
+
+#include "SDL_mixer.h"
+
+// The largest picture the demo takes: on a side, and decoded at 4 bytes a pixel.
+const uint32_t kMaxPictureSide = 16384;
+const uint64_t kMaxPictureBytes = 256ull << 20;
+
+// "" when the bytes are a PNG whose chunks all lie inside the file and whose
+// header gives a size from 1 x 1 up to the limits; else what is wrong.
+std::string png_problem(const std::string& bytes);
+
+// "" unless the bytes open with an Ogg Vorbis identification header whose
+// rate (8000 to 192000 Hz) or channel count (1 to 8) the mixer cannot take;
+// anything else is left to the mixer, which refuses it cleanly.
+std::string vorbis_problem(const std::string& bytes);
+
+// The whole file, read through SDL; false when it cannot be opened.
+bool read_file(const char* path, std::string& bytes);
+
+// The mixer's load of a whole track, after the check: a refused track is
+// reported on standard error and gives null, its reason left as SDL's error.
+Mix_Chunk* load_track(const char* path);
+
+#endif

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a fixed time on its corpus, seeded from the
+# generated assets, and says what it found. A crash leaves its input in
+# FUZZ_DIR/crashes/ and fails the run.
+# Usage: tests/fuzz/run-fuzz.sh FUZZ_BUILD RUN_DIR SECONDS
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+run=$(cd "$2" && pwd)
+seconds=$3
+out=$bin/fuzz
+mkdir -p "$out/crashes"
+
+# Seeds: the pictures and the font whole; the tracks' first 16 and 64 KiB,
+# which still decode and keep each run short.
+seed() {
+  local corpus=$out/corpus/$1
+  shift
+  mkdir -p "$corpus"
+  [ -n "$(ls -A "$corpus")" ] && return
+  local f
+  for f in "$@"; do cp "$f" "$corpus/"; done
+}
+seed fuzz_picture "$run"/data/*.png
+seed fuzz_font "$run"/font.png
+if [ -z "$(ls -A "$out/corpus/fuzz_track" 2>/dev/null)" ]; then
+  mkdir -p "$out/corpus/fuzz_track"
+  for t in "$run"/data/*.ogg; do
+    head -c 16384 "$t" > "$out/corpus/fuzz_track/$(basename "$t" .ogg)-16k.ogg"
+    head -c 65536 "$t" > "$out/corpus/fuzz_track/$(basename "$t" .ogg)-64k.ogg"
+  done
+fi
+
+status=0
+for target in fuzz_picture fuzz_font fuzz_track; do
+  log=$out/$target.log
+  echo "fuzz: $target for $seconds s" >&2
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$bin/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -max_len=300000 -print_final_stats=1 -artifact_prefix="$out/crashes/$target-" \
+    "$out/corpus/$target" > "$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz: $target: $runs runs, nothing found; corpus $(ls "$out/corpus/$target" | wc -l) files" >&2
+  else
+    echo "fuzz: $target FOUND A CRASH; its input is in $out/crashes/, the report in $log:" >&2
+    grep -E "ERROR|SUMMARY|Test unit written" "$log" | head -5 >&2
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,134 @@
+// The checks that keep damaged pictures and tracks from the decoders: a PNG's
+// chunk layout and size, a Vorbis track's rate and channels, at their limits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "asset_check.h"
+
+namespace {
+
+std::string be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A chunk with `length` in its length field and `data` after its type; the
+// CRC is not checked here (the decoder does that), so it stays zero.
+std::string chunk(const std::string& type, const std::string& data, uint32_t length) {
+  return be32(length) + type + data + std::string(4, '\0');
+}
+std::string chunk(const std::string& type, const std::string& data = "") {
+  return chunk(type, data, static_cast<uint32_t>(data.size()));
+}
+
+const std::string kSignature = "\x89PNG\r\n\x1a\n";
+
+std::string ihdr(uint32_t w, uint32_t h) {
+  return chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5));
+}
+
+std::string png(uint32_t w, uint32_t h) {
+  return kSignature + ihdr(w, h) + chunk("IDAT", "xy") + chunk("IEND");
+}
+
+struct PngCase {
+  const char* name;
+  std::string bytes;
+  std::string problem;  // the start of what is wrong; "" when it is taken
+};
+
+void PrintTo(const PngCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Png : public testing::TestWithParam<PngCase> {};
+
+TEST_P(Png, IsTakenOrSaysWhatIsWrong) {
+  const PngCase& c = GetParam();
+  std::string got = png_problem(c.bytes);
+  if (c.problem.empty())
+    EXPECT_EQ(got, "");
+  else
+    EXPECT_EQ(got.rfind(c.problem, 0), 0u) << "got: \"" << got << "\"";
+}
+
+const std::string kTooBig = "its size is ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, Png,
+    testing::Values(
+        PngCase{"one_pixel", png(1, 1), ""}, PngCase{"largest_side", png(16384, 1), ""},
+        PngCase{"largest_decoded", png(8192, 8192), ""},  // 256 MiB exactly
+        PngCase{"empty_file", "", "not a PNG image"},
+        PngCase{"gif", "GIF89a\x01\0\x01\0", "not a PNG image"},
+        PngCase{"signature_alone", kSignature, ""},
+        PngCase{"zero_width", png(0, 1), kTooBig + "0 x 1"},
+        PngCase{"zero_height", png(1, 0), kTooBig + "1 x 0"},
+        PngCase{"side_too_long", png(16385, 1), kTooBig + "16385 x 1"},
+        PngCase{"too_many_bytes", png(8192, 8193), kTooBig + "8192 x 8193"},
+        PngCase{"idat_first", kSignature + chunk("IDAT", "xy") + chunk("IEND"),
+                "it does not begin with IHDR"},
+        PngCase{"last_chunk_ends_at_the_end",
+                kSignature + ihdr(1, 1) + chunk("IDAT", "xy"), ""},
+        PngCase{"one_byte_past_the_end", kSignature + ihdr(1, 1) + chunk("IDAT", "xy", 3),
+                "the IDAT chunk at byte 33 claims 3 bytes, past the end of the file (47 "
+                "bytes)"},
+        PngCase{"length_near_two_gigabytes",
+                kSignature + ihdr(1, 1) + chunk("IDAT", "xy", 0x7ffffff0),
+                "the IDAT chunk at byte 33 claims 2147483632 bytes"},
+        PngCase{"header_cut_short", kSignature + ihdr(1, 1) + std::string(3, '\0'),
+                "a chunk at byte 33 is cut short"},
+        PngCase{"trailing_bytes_after_iend", png(2, 2) + "junk", ""}),
+    [](const testing::TestParamInfo<PngCase>& i) { return std::string(i.param.name); });
+
+// The first page of an Ogg Vorbis stream: its 27-byte header, one segment,
+// and the identification packet with `channels` and `rate`.
+std::string vorbis_start(unsigned channels, uint32_t rate) {
+  std::string page = "OggS" + std::string(22, '\0') + std::string(1, '\x01') + "\x1e";
+  std::string id = std::string(1, '\x01') + "vorbis" + std::string(4, '\0');
+  id += static_cast<char>(channels);
+  for (int i = 0; i < 4; ++i) id += static_cast<char>(rate >> 8 * i);
+  return page + id + std::string(30 - id.size(), '\0');
+}
+
+struct TrackCase {
+  const char* name;
+  std::string bytes;
+  std::string problem;
+};
+
+void PrintTo(const TrackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Track : public testing::TestWithParam<TrackCase> {};
+
+TEST_P(Track, IsLeftToTheMixerOrRefused) {
+  EXPECT_EQ(vorbis_problem(GetParam().bytes), GetParam().problem);
+}
+
+const std::string kRate = "; a track must be 8000 to 192000 Hz";
+const std::string kChannels = "; a track must have 1 to 8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Header, Track,
+    testing::Values(
+        TrackCase{"cd_stereo", vorbis_start(2, 44100), ""},
+        TrackCase{"lowest_rate", vorbis_start(1, 8000), ""},
+        TrackCase{"highest_rate", vorbis_start(8, 192000), ""},
+        TrackCase{"seven_hertz", vorbis_start(2, 7), "its sample rate is 7 Hz" + kRate},
+        TrackCase{"just_below", vorbis_start(2, 7999),
+                  "its sample rate is 7999 Hz" + kRate},
+        TrackCase{"just_above", vorbis_start(2, 192001),
+                  "its sample rate is 192001 Hz" + kRate},
+        TrackCase{"no_channels", vorbis_start(0, 44100), "it has 0 channels" + kChannels},
+        TrackCase{"nine_channels", vorbis_start(9, 44100),
+                  "it has 9 channels" + kChannels},
+        // Not a Vorbis start at all: the mixer refuses these itself.
+        TrackCase{"not_ogg", "RIFF....WAVEfmt ", ""},
+        TrackCase{"garbage_after_capture", "OggS" + std::string(60, '\xa5'), ""},
+        TrackCase{"cut_in_the_header", vorbis_start(2, 7).substr(0, 40), ""}),
+    [](const testing::TestParamInfo<TrackCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
