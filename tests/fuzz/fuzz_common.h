@@ -39,6 +39,12 @@ inline void open_screen() {
   if (!screen) std::abort();
 }
 
+// What every target's LLVMFuzzerInitialize does first.
+inline void set_up() {
+  enter_scratch_folder();
+  open_screen();
+}
+
 }  // namespace fuzz
 
 #endif

@@ -4,8 +4,7 @@
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_scratch_folder();
-  fuzz::open_screen();
+  fuzz::set_up();
   return 0;
 }
 

@@ -4,8 +4,7 @@
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_scratch_folder();
-  fuzz::open_screen();
+  fuzz::set_up();
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0) std::abort();
   return 0;
 }
