@@ -120,7 +120,8 @@ measure_startup() {
 measure_desktop_startup() {
   echo "bench: start-up on a virtual desktop, $reps runs..." >&2
   local script='openbox > /dev/null 2>&1 & wm=$!
-    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+    fc-cache
+    for i in $(seq 200); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q " = " && break; sleep 0.05; done
     for i in $(seq "$1"); do
       t0=${EPOCHREALTIME/./}
       flip=$(SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$2" | sed -n "s/^first_flip_us //p")

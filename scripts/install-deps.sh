@@ -9,7 +9,7 @@ pkgs=(build-essential cmake pkg-config
       libpng-dev libvorbis-dev
       libgtest-dev libbenchmark-dev
       xvfb xauth xdotool x11-apps imagemagick vorbis-tools valgrind sox time
-      libsdl2-dev libsdl1.2-compat openbox x11-utils clang libclang-rt-dev)
+      libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

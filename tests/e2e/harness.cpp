@@ -236,6 +236,9 @@ Xvfb::~Xvfb() {
 }
 
 WindowManager::WindowManager(const Xvfb& x) {
+  // On a system's first desktop the font cache is built while the first
+  // window waits to be mapped, for many seconds: build it beforehand.
+  command({"fc-cache"});
   std::vector<std::string> args = {"openbox"};
   std::vector<std::string> envs = child_env({{"DISPLAY", x.display()}});
   std::vector<char*> argv = c_array(args), envp = c_array(envs);
@@ -251,11 +254,11 @@ WindowManager::WindowManager(const Xvfb& x) {
     }
   }
   if (pid_ < 0) return;
-  // A window manager says it runs by a property on the root window.
-  for (int i = 0; i < 100 && !ok_; ++i) {
-    ok_ = command(
-              {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"},
-              {{"DISPLAY", x.display()}}) == 0;
+  // A window manager says it has taken over by properties on the root
+  // window; the work area comes last, once it manages windows.
+  for (int i = 0; i < 200 && !ok_; ++i) {
+    ok_ = command({"sh", "-c", "xprop -root _NET_WORKAREA | grep -q ' = '"},
+                  {{"DISPLAY", x.display()}}) == 0;
     if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

@@ -73,7 +73,7 @@ TEST(Desktop, ShowsTheWholeFrameCentredOrScaled) {
           {"DISPLAY", x.display()},
           {"SDL_AUDIODRIVER", "dummy"}});
   // The first report comes about a second in, before the noise starts.
-  ASSERT_TRUE(d.wait_lines(first_report, 5000)) << "no frame-rate report; " << d.err();
+  ASSERT_TRUE(d.wait_lines(first_report, 30000)) << "no frame-rate report; " << d.err();
   Shot s = screenshot(x, d, "desktop", dir.path);
   d.signal(SIGTERM);
   ASSERT_TRUE(d.wait_exit(d.now() + 5000)) << "no exit after SIGTERM";
