@@ -83,15 +83,23 @@ bool read_file(const char* path, std::string& bytes) {
   return true;
 }
 
+void say_cannot_load(const char* path, const char* why) {
+  std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why);
+}
+
 // A rate of a few hertz overran the mixer's converter; everything the check
-// lets pass goes to the mixer as the file it is.
+// lets pass goes to the mixer as the bytes already read. A file that cannot
+// be read goes as before, so the mixer's error names it.
 Mix_Chunk* load_track(const char* path) {
-  std::string bytes, why;
-  if (read_file(path, bytes)) why = vorbis_problem(bytes);
+  std::string bytes;
+  if (!read_file(path, bytes)) return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  std::string why = vorbis_problem(bytes);
   if (!why.empty()) {
-    std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why.c_str());
+    say_cannot_load(path, why.c_str());
     SDL_SetError("%s: %s", path, why.c_str());
     return nullptr;
   }
-  return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  // The chunk is decoded whole before the load returns and frees the source.
+  return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
+                        1);
 }

@@ -25,6 +25,9 @@ std::string vorbis_problem(const std::string& bytes);
 // The whole file, read through SDL; false when it cannot be opened.
 bool read_file(const char* path, std::string& bytes);
 
+// The one line on standard error for a picture or track left out.
+void say_cannot_load(const char* path, const char* why);
+
 // The mixer's load of a whole track, after the check: a refused track is
 // reported on standard error and gives null, its reason left as SDL's error.
 Mix_Chunk* load_track(const char* path);

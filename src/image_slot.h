@@ -18,7 +18,7 @@ struct image_slot {
 };
 
 inline SDL_Surface* cannot_load(const char* path, const char* why) {
-  std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why);
+  say_cannot_load(path, why);
   return nullptr;
 }
 
