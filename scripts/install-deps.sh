@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the demo, its asset generator and its tests need,
-# but only those that are missing, so a second run costs nothing. An entry
-# "a|b" is met by either package: the SDL 1.2 development files may be the
-# classic library's or those of the SDL 1.2 over SDL2 that current systems ship.
+# Installs the Debian packages a make target needs, but only those that are
+# missing, so a second run costs nothing. Usage: install-deps.sh [GROUP...],
+# GROUP one of the lists below (demo when none is named). An entry "a|b" is
+# met by either package: the SDL 1.2 development files may be the classic
+# library's or those of the SDL 1.2 over SDL2 that current systems ship.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config
+
+# The demo and its asset generator, and a virtual X server for make run
+# without a display.
+demo=(build-essential cmake pkg-config
       "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-mixer1.2-dev
-      libpng-dev libvorbis-dev
-      libgtest-dev libbenchmark-dev
-      xvfb xauth xdotool x11-apps imagemagick vorbis-tools valgrind sox time
+      libpng-dev libvorbis-dev xvfb xauth)
+# The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on.
+test=(libgtest-dev libbenchmark-dev
+      xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(demo)
+pkgs=()
+for g in "${groups[@]}"; do
+  case $g in
+    demo) pkgs+=("${demo[@]}") ;;
+    test) pkgs+=("${test[@]}") ;;
+    *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
+firsts=()  # one package per missing entry, for a plain apt-get install line
 for entry in "${pkgs[@]}"; do
   met=no
   IFS='|' read -ra alternatives <<< "$entry"
@@ -25,12 +42,23 @@ for entry in "${pkgs[@]}"; do
       break
     fi
   done
-  [ $met = yes ] || missing+=("${entry//|/ | }")
+  if [ $met = no ]; then
+    missing+=("${entry//|/ | }")
+    firsts+=("${alternatives[0]}")
+  fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo > /dev/null; then
+    echo "install-deps: not root and no sudo; as root, run: apt-get install ${firsts[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "installing: ${missing[*]}" >&2
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -qq --no-install-recommends \
+# env after sudo: sudo's reset environment would drop a variable set before it.
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -qq --no-install-recommends \
   "${missing[@]}" >&2
