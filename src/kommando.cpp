@@ -15,7 +15,13 @@ static const uint32_t kOpeningMs = 15000;
 static const uint32_t kNoiseFromMs = 2000;
 static const int kSprites = 30;
 static const int kRowPitch = 18;
-static const double kRevealGap = 81.0;
+// The sweep's two columns, one pixel per 10 ms: the odd rows come in from
+// beyond the right edge, the even rows from left of the screen. The rune shows
+// once the columns have passed each other by more than the reveal gap, and its
+// slice starts that far right of the left-moving column.
+static const int kRightColumnStart = 740;
+static const int kLeftColumnStart = -100;
+static const int kRevealGap = 81;
 
 static void blit(SDL_Surface* src, SDL_Rect* src_rect, SDL_Rect* dst_rect) {
   if (src) SDL_UpperBlit(src, src_rect, screen, dst_rect);
@@ -23,6 +29,15 @@ static void blit(SDL_Surface* src, SDL_Rect* src_rect, SDL_Rect* dst_rect) {
 
 static uint32_t phase_time(uint32_t start) {
   return SDL_GetTicks() - start;
+}
+
+// Where each column stands after e ms of the phase, in fractional pixels.
+static double right_column(uint32_t e) {
+  return kRightColumnStart - e / 10.0;
+}
+
+static double left_column(uint32_t e) {
+  return e / 10.0 + kLeftColumnStart;
 }
 
 // One noise pixel: colour, row, column drawn in that order.
@@ -126,14 +141,14 @@ void kommando::clear() {
   dst_rect.y = 0;
   for (int i = 0; i < kSprites; ++i) {
     int step = static_cast<int>(phase_time(start_ticks) / 10);
-    dst_rect.x = static_cast<Sint16>(i % 2 == 1 ? 740 - step : step - 100);
+    dst_rect.x = static_cast<Sint16>(i % 2 == 1 ? kRightColumnStart - step
+                                                : step + kLeftColumnStart);
     dst_rect.y = static_cast<Sint16>(kRowPitch * i);
     blit(images[3].surface, nullptr, &dst_rect);
   }
 
-  // Where the two columns stand, in fractional pixels.
-  double a = 740.0 - phase_time(start_ticks) / 10.0;
-  double b = phase_time(start_ticks) / 10.0 - 100.0;
+  double a = right_column(phase_time(start_ticks));
+  double b = left_column(phase_time(start_ticks));
   if (!(a - b < -kRevealGap)) return;
 
   if (track2_started == 0) {
@@ -143,13 +158,13 @@ void kommando::clear() {
 
   // The slice lies where the rune does in its image, so it is uncovered in place.
   src_rect.x =
-      static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
+      static_cast<Sint16>(std::trunc(right_column(phase_time(start_ticks))) + kRevealGap);
   src_rect.y = 0;
   src_rect.w = static_cast<Uint16>(
-      static_cast<int>(std::trunc(phase_time(start_ticks) / 10.0 - 100.0)) - src_rect.x);
+      static_cast<int>(std::trunc(left_column(phase_time(start_ticks)))) - src_rect.x);
   src_rect.h = 480;
   dst_rect.x =
-      static_cast<Sint16>(std::trunc(740.0 - phase_time(start_ticks) / 10.0) + 81);
+      static_cast<Sint16>(std::trunc(right_column(phase_time(start_ticks))) + kRevealGap);
   dst_rect.y = 0;
   std::cout << SDL_GetTicks() / 1000 << "\n";
   blit(images[4].surface, &src_rect, &dst_rect);
