@@ -111,6 +111,7 @@ Score parse_score(const std::string& text, const std::string& name) {
   Score s;
   std::istringstream in(text);
   std::string line, pattern;
+  std::vector<std::string> order_where;  // the line that named each order entry
   for (int number = 1; std::getline(in, line); ++number) {
     line = strip_comment(line);
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -125,7 +126,10 @@ Score parse_score(const std::string& text, const std::string& name) {
     }
     if (first == "order") {
       std::string pat;
-      while (words >> pat) s.order.push_back(pat);
+      while (words >> pat) {
+        s.order.push_back(pat);
+        order_where.push_back(where);
+      }
       continue;
     }
     Params p(line, where);
@@ -145,9 +149,10 @@ Score parse_score(const std::string& text, const std::string& name) {
     }
     p.check_all_used();
   }
-  for (const std::string& pat : s.order)
-    if (!s.patterns.count(pat))
-      throw std::runtime_error(name + ": order names unknown pattern " + pat);
+  for (size_t i = 0; i < s.order.size(); ++i)
+    if (!s.patterns.count(s.order[i]))
+      throw std::runtime_error(order_where[i] + ": order names unknown pattern " +
+                               s.order[i]);
   if (s.order.empty()) throw std::runtime_error(name + ": empty order list");
   return s;
 }

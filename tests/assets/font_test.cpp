@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kCell = 27, kGlyph = 15, kLetters = 26;
 
-bool is_black(const Rgba& c) {
+bool is_black(const fx::RGBA& c) {
   return c.r == 0 && c.g == 0 && c.b == 0;
 }
-int luma(const Rgba& c) {
+int luma(const fx::RGBA& c) {
   return (c.r * 3 + c.g * 6 + c.b) / 10;
 }
 
@@ -24,7 +24,7 @@ class FontTest : public ::testing::Test {
     font_ = load_image(run_file("font.png"));
     ASSERT_TRUE(font_) << IMG_GetError();
   }
-  Rgba at(int x, int y) const { return pixel_at(font_.get(), x, y); }
+  fx::RGBA at(int x, int y) const { return fx::get_rgba(font_.get(), x, y); }
   char letter(int k) const { return static_cast<char>('a' + k); }
   Surface font_;
 };
@@ -43,11 +43,11 @@ TEST_F(FontTest, EachGlyphStaysInsideItsTopBlock) {
     int ink = 0;
     for (int y = 0; y < kCell; ++y)
       for (int x = 0; x < font_->w; ++x) {
-        Rgba p = at(x, kCell * k + y);
+        fx::RGBA p = at(x, kCell * k + y);
         bool inside = y < kGlyph && x < kGlyph;
         if (!inside)
           ASSERT_TRUE(is_black(p)) << "glyph '" << letter(k) << "' spills to cell pixel ("
-                                   << x << ", " << y << "): " << describe(p);
+                                   << x << ", " << y << "): " << fx::str(p);
         else if (!is_black(p))
           ++ink;
       }
@@ -63,7 +63,7 @@ TEST_F(FontTest, BrightFillIsOutlinedInDarkNotBlack) {
     int outline = 0;
     for (int y = 0; y < kGlyph; ++y)
       for (int x = 0; x < kGlyph; ++x) {
-        Rgba p = at(x, kCell * k + y);
+        fx::RGBA p = at(x, kCell * k + y);
         if (!is_black(p) && luma(p) < 90) ++outline;
         if (luma(p) < 120) continue;
         const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "asset_image.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -23,57 +25,35 @@ const char* const kOutputs[] = {
     "data/pilvikuja.ogg", "data/viking_rastuvo.ogg",
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A scratch directory of its own, removed afterwards.
-class Scratch {
- public:
-  explicit Scratch(const std::string& tag)
-      : dir_(fs::temp_directory_path() /
-             ("assetgen-" + tag + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
 // Runs assetgen; returns its exit status and leaves its stderr in *err.
 int run_assetgen(const fs::path& out, const std::string& data, std::string* err) {
   fs::path log = out.string() + ".stderr";
   std::string cmd = std::string("'") + ASSETGEN_PATH + "' '" + out.string() + "'";
   if (!data.empty()) cmd += " '" + data + "'";
   int status = std::system((cmd + " 2>'" + log.string() + "'").c_str());
-  *err = slurp(log);
+  *err = fx::read_file(log);
   fs::remove(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Generator, TwoRunsWriteIdenticalBytesMatchingTheBuild) {
-  Scratch a("a"), b("b");
+  fx::TempDir a, b;
   std::string err;
-  ASSERT_EQ(run_assetgen(a.path(), "", &err), 0) << err;
-  ASSERT_EQ(run_assetgen(b.path(), "", &err), 0) << err;
+  ASSERT_EQ(run_assetgen(a.path, "", &err), 0) << err;
+  ASSERT_EQ(run_assetgen(b.path, "", &err), 0) << err;
   for (const char* name : kOutputs) {
-    std::string first = slurp(a.path() / name);
+    std::string first = fx::read_file(a / name);
     ASSERT_FALSE(first.empty()) << name << " was not written";
-    EXPECT_TRUE(first == slurp(b.path() / name)) << name << " differs between two runs";
-    EXPECT_TRUE(first == slurp(run_file(name)))
+    EXPECT_TRUE(first == fx::read_file(b / name)) << name << " differs between two runs";
+    EXPECT_TRUE(first == fx::read_file(run_file(name)))
         << name << " in the run directory is stale";
   }
 }
 
 struct BrokenSource {
   const char* file;
-  const char* appended;  // a bad line added at the end
+  const char* appended;  // added after a blank line at the end
+  int line;              // the bad line, counted from the file's old end
   const char* expected;  // in the error message
 };
 
@@ -83,27 +63,32 @@ void PrintTo(const BrokenSource& c, std::ostream* os) {
 }
 
 const BrokenSource kBroken[] = {
-    {"mmh.pic", "circle x=10 y=10 r=4 color=#ffffff colr=3",
+    {"mmh.pic", "circle x=10 y=10 r=4 color=#ffffff colr=3", 2,
      "unknown parameter \"colr\""},
-    {"mmh.pic", "circle x=10 y=10 r=4 color=#fffff", "bad colour"},
-    {"riimu.pic", "sparkle n=3", "unknown step"},
-    {"pilvikuja.score", "pattern name=short\nbass a2 - - -", "a row has 16 steps"},
-    {"viking_rastuvo.score", "order nowhere", "unknown pattern nowhere"},
-    {"font.txt", "glyph a", "glyph defined twice"},
+    {"mmh.pic", "circle x=10 y=10 r=4 color=#fffff", 2, "bad colour"},
+    {"riimu.pic", "sparkle n=3", 2, "unknown step"},
+    {"pilvikuja.score", "pattern name=short\nbass a2 - - -", 3, "a row has 16 steps"},
+    {"viking_rastuvo.score", "order nowhere", 2, "unknown pattern nowhere"},
+    {"font.txt", "glyph a", 2, "glyph defined twice"},
 };
 
 class BrokenSourceTest : public ::testing::TestWithParam<BrokenSource> {};
 
-TEST_P(BrokenSourceTest, StopsWithTheFileNamed) {
+TEST_P(BrokenSourceTest, StopsWithTheFileAndLineNamed) {
   const BrokenSource& c = GetParam();
-  Scratch data("data"), out("out");
+  fx::TempDir data, out;
   for (const auto& entry : fs::directory_iterator(ASSET_DATA_DIR))
-    fs::copy_file(entry.path(), data.path() / entry.path().filename());
-  std::ofstream(data.path() / c.file, std::ios::app) << "\n" << c.appended << "\n";
+    fs::copy_file(entry.path(), data / entry.path().filename().string());
+  std::string source = fx::read_file(data / c.file);
+  ASSERT_FALSE(source.empty() || source.back() != '\n') << c.file << " must end a line";
+  long old_lines = std::count(source.begin(), source.end(), '\n');
+  std::ofstream(data / c.file, std::ios::app) << "\n" << c.appended << "\n";
   std::string err;
-  EXPECT_EQ(run_assetgen(out.path(), data.path().string(), &err), 1);
-  EXPECT_NE(err.find(c.file), std::string::npos)
-      << "message does not name " << c.file << ": " << err;
+  EXPECT_EQ(run_assetgen(out.path, data.path, &err), 1);
+  std::string where =
+      std::string(c.file) + ":" + std::to_string(old_lines + c.line) + ":";
+  EXPECT_NE(err.find(where), std::string::npos)
+      << "message does not name " << where << ": " << err;
   EXPECT_NE(err.find(c.expected), std::string::npos)
       << "message lacks \"" << c.expected << "\": " << err;
 }

@@ -37,19 +37,19 @@ const PictureCase kPictures[] = {
 };
 const PictureCase kKeyedPictures[] = {kPictures[1], kPictures[2], kPictures[4]};
 
-Rgba key_color(Key k) {
+fx::RGBA key_color(Key k) {
   Uint8 v = k == Key::kWhite ? 255 : 0;
   return {v, v, v, 0};
 }
 
 // Key-coloured pixels reachable from the border through key-coloured pixels: the
 // background. Any other key pixel is a hole the demo would punch into the figure.
-std::vector<bool> background_of(SDL_Surface* s, Rgba key) {
+std::vector<bool> background_of(SDL_Surface* s, fx::RGBA key) {
   std::vector<bool> seen(s->w * s->h, false);
   std::queue<std::pair<int, int>> todo;
   auto visit = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= s->w || y >= s->h || seen[y * s->w + x]) return;
-    if (!pixel_at(s, x, y).same_rgb(key)) return;
+    if (!(fx::get_rgba(s, x, y).rgb() == key.rgb())) return;
     seen[y * s->w + x] = true;
     todo.push({x, y});
   };
@@ -83,7 +83,7 @@ TEST_P(PictureTest, LoadsWithTheSizeAndFormatTheDemoExpects) {
   if (!c.opaque) return;
   for (int y = 0; y < s->h; ++y)
     for (int x = 0; x < s->w; ++x)
-      ASSERT_EQ(pixel_at(s.get(), x, y).a, 255)
+      ASSERT_EQ(fx::get_rgba(s.get(), x, y).a, 255)
           << c.file << " pixel (" << x << ", " << y << ")";
 }
 
@@ -91,12 +91,12 @@ TEST_P(KeyedPictureTest, KeyColourIsBackgroundOnlyAndTheFigureIsSolid) {
   const PictureCase& c = GetParam();
   Surface s = load_image(run_file(c.file));
   ASSERT_TRUE(s) << c.file;
-  Rgba key = key_color(c.key);
+  fx::RGBA key = key_color(c.key);
   std::vector<bool> background = background_of(s.get(), key);
   int figure = 0, back = 0;
   for (int y = 0; y < s->h; ++y)
     for (int x = 0; x < s->w; ++x) {
-      Rgba p = pixel_at(s.get(), x, y);
+      fx::RGBA p = fx::get_rgba(s.get(), x, y);
       if (background[y * s->w + x]) {
         ++back;
         // A keyed-out arrow pixel must also vanish where per-pixel alpha rules.
@@ -105,8 +105,8 @@ TEST_P(KeyedPictureTest, KeyColourIsBackgroundOnlyAndTheFigureIsSolid) {
         }
         continue;
       }
-      ASSERT_FALSE(p.same_rgb(key)) << c.file << ": key-coloured hole at (" << x << ", "
-                                    << y << ") inside the figure";
+      ASSERT_FALSE(p.rgb() == key.rgb()) << c.file << ": key-coloured hole at (" << x
+                                         << ", " << y << ") inside the figure";
       if (c.bpp == 32) {
         ASSERT_EQ(p.a, 255) << c.file << " figure (" << x << ", " << y << ")";
       }
@@ -130,7 +130,7 @@ TEST(PictureDetail, BackdropsHaveShadingAndDetail) {
     int distinct = 0;
     for (int y = 0; y < s->h; ++y)
       for (int x = 0; x < s->w; ++x) {
-        Rgba p = pixel_at(s.get(), x, y);
+        fx::RGBA p = fx::get_rgba(s.get(), x, y);
         int q = (p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3);
         if (!seen[q]) seen[q] = true, ++distinct;
       }
@@ -153,16 +153,16 @@ TEST(Gravestones, SurroundingsMatchTheRuneImageAndTheSecondIsChanged) {
       for (int x = 0; x < stone->w; ++x) {
         bool edge = y < 12 || x < 6 || x >= stone->w - 6;
         if (!edge || y >= stone->h - 60) continue;  // its own grass grows near the bottom
-        Rgba a = pixel_at(stone, x, y), b = pixel_at(rune.get(), x, y + 200);
+        fx::RGBA a = fx::get_rgba(stone, x, y), b = fx::get_rgba(rune.get(), x, y + 200);
         ASSERT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 6)
-            << "gravestone pixel (" << x << ", " << y << ") is " << describe(a)
-            << " but the rune image under it is " << describe(b);
+            << "gravestone pixel (" << x << ", " << y << ") is " << fx::str(a)
+            << " but the rune image under it is " << fx::str(b);
       }
   }
   int changed = 0;
   for (int y = 0; y < first->h; ++y)
     for (int x = 0; x < first->w; ++x) {
-      Rgba a = pixel_at(first.get(), x, y), b = pixel_at(second.get(), x, y);
+      fx::RGBA a = fx::get_rgba(first.get(), x, y), b = fx::get_rgba(second.get(), x, y);
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) ++changed;
     }
   int total = first->w * first->h;

@@ -177,7 +177,7 @@ bool Demo::output_ends_with_newline() const {
 }
 
 std::string Demo::err() const {
-  return slurp(err_path_);
+  return fx::read_file(err_path_);
 }
 
 // Numbers from :100 up, spread by process and call; a number already taken,
@@ -345,7 +345,7 @@ std::string checksums(const std::string& dir) {
   command({"sh", "-c",
            "cd \"$0\" && find . -type f -print0 | sort -z | xargs -0r sha256sum > \"$1\"",
            dir, out});
-  std::string sums = slurp(out);
+  std::string sums = fx::read_file(out);
   fs::remove(out);
   return sums;
 }
@@ -383,17 +383,6 @@ void keep(const std::string& dir, const std::vector<Line>& lines) {
   fs::copy(dir, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   std::ofstream out(dest / "stdout.timed");
   for (const Line& l : lines) out << l.at << " " << l.text << "\n";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace e2e

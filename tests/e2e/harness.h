@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support.h"
+
 namespace e2e {
 
 using Env = std::map<std::string, std::string>;
@@ -155,9 +157,6 @@ std::string run_dir();
 // With E2E_KEEP set to a directory, a case's files and its time-stamped
 // output are copied there for a look after the run.
 void keep(const std::string& dir, const std::vector<Line>& lines);
-
-std::string slurp(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace e2e
 

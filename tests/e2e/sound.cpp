@@ -59,7 +59,7 @@ std::string frame_text(const Timeline& t, long n) {
 }  // namespace
 
 Pcm read_pcm(const std::string& raw_path) {
-  std::string bytes = slurp(raw_path);
+  std::string bytes = fx::read_file(raw_path);
   Pcm p;
   p.s.resize(bytes.size() / 4 * 2);
   for (size_t i = 0; i < p.s.size(); ++i)

@@ -92,10 +92,10 @@ Damage cut(const std::string& file, double keep) {
 // headers are garbage.
 Damage corrupted(const std::string& file) {
   return [=](const std::string& tree) {
-    std::string path = tree + "/" + file, bytes = slurp(path);
+    std::string path = tree + "/" + file, bytes = fx::read_file(path);
     for (size_t i = 28; i < 4096 && i < bytes.size(); ++i)
       bytes[i] = static_cast<char>(0xa5);
-    write_file(path, bytes);
+    fx::write_file(path, bytes);
     return std::string();
   };
 }
@@ -106,7 +106,7 @@ Damage corrupted(const std::string& file) {
 // crashed), each under a PNG's name.
 Damage written(const std::string& file, std::string bytes) {
   return [=](const std::string& tree) {
-    write_file(tree + "/" + file, bytes);
+    fx::write_file(tree + "/" + file, bytes);
     return std::string();
   };
 }
@@ -132,10 +132,10 @@ std::string zero_width_gif() {
 // reading and warning at 2 GB, forever. The second chunk follows IHDR at 33.
 Damage huge_chunk(const std::string& file) {
   return [=](const std::string& tree) {
-    std::string path = tree + "/" + file, bytes = slurp(path);
+    std::string path = tree + "/" + file, bytes = fx::read_file(path);
     if (bytes.size() < 37) return file + " is too short";
     bytes.replace(33, 4, "\x7f\xff\xff\xf0", 4);
-    write_file(path, bytes);
+    fx::write_file(path, bytes);
     return std::string();
   };
 }
@@ -156,7 +156,7 @@ uint32_t ogg_crc(const std::string& page) {
 // checksum made right again: the mixer's converter overran its buffer.
 Damage sample_rate(const std::string& file, uint32_t rate) {
   return [=](const std::string& tree) {
-    std::string path = tree + "/" + file, bytes = slurp(path);
+    std::string path = tree + "/" + file, bytes = fx::read_file(path);
     if (bytes.size() < 28 || bytes.compare(0, 4, "OggS") != 0)
       return file + " is not Ogg";
     size_t body = 27 + static_cast<unsigned char>(bytes[26]), end = body;
@@ -168,7 +168,7 @@ Damage sample_rate(const std::string& file, uint32_t rate) {
     bytes.replace(22, 4, 4, '\0');
     uint32_t crc = ogg_crc(bytes.substr(0, end));
     for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>(crc >> 8 * i);
-    write_file(path, bytes);
+    fx::write_file(path, bytes);
     return std::string();
   };
 }
@@ -326,13 +326,6 @@ void run_all(const std::vector<Case>& cases) {
   }
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 void expect_lines(const char* what, const std::vector<std::string>& got,
                   const std::vector<std::string>& want) {
   for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
@@ -352,7 +345,7 @@ void check(const Case& c) {
   const Outcome& o = *outcomes.at(c.name);
   ASSERT_EQ(o.setup, "") << "could not damage the tree";
   EXPECT_EQ(o.status, c.status);
-  expect_lines("standard error", lines_of(o.err), c.err);
+  expect_lines("standard error", fx::split_lines(o.err), c.err);
   Output out = split_output(o.lines);
   std::vector<std::string> words;
   for (const Line& l : out.words) words.push_back(l.text);

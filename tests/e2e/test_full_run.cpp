@@ -54,8 +54,7 @@ const char* const kDiskNotice[] = {
 
 std::string without_disk_notice(const std::string& err) {
   std::string out;
-  std::istringstream in(err);
-  for (std::string l; std::getline(in, l);) {
+  for (const std::string& l : fx::split_lines(err)) {
     bool notice = false;
     for (const char* n : kDiskNotice) notice = notice || l.rfind(n, 0) == 0;
     if (!notice) out += l + "\n";

@@ -13,10 +13,9 @@ namespace {
 
 // The log's error reports and summaries, for the failure message.
 std::string findings(const std::string& log) {
-  std::istringstream in(log);
   std::string out;
   bool in_report = false;
-  for (std::string l; std::getline(in, l);) {
+  for (const std::string& l : fx::split_lines(log)) {
     std::string body = l.substr(std::min(l.size(), l.find("== ") + 3));
     if (body.empty()) in_report = false;
     if (body.find("Invalid") == 0 || body.find("Conditional") == 0 ||
@@ -39,7 +38,7 @@ TEST(Memcheck, WholeTimelineHasNoErrorsAndLosesNothingOfItsOwn) {
           "--log-file=" + log, demo_exe()},
          tree, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
   ASSERT_TRUE(d.wait_exit(300000)) << "still running after 300 s";
-  std::string text = slurp(log);
+  std::string text = fx::read_file(log);
   EXPECT_EQ(d.status(), 0) << "99 means memcheck found errors:\n" << findings(text);
   // The demo ends itself once its clock passes 50 s, however slow its frames.
   EXPECT_GE(d.ended_at(), 50000) << "the timeline did not run to its end";

@@ -8,7 +8,9 @@ State& st() {
   return s;
 }
 
-void reset() { st() = State(); }
+void reset() {
+  st() = State();
+}
 
 SDL_Event quit_event() {
   SDL_Event e = {};

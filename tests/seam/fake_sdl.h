@@ -29,16 +29,16 @@ struct State {
   std::deque<SDL_Event> events;   // what SDL_PollEvent hands out
   Uint8 keys[SDLK_LAST] = {};     // what SDL_GetKeyState returns
   int polls = 0, flips = 0;
-  std::function<void()> on_poll;  // before each poll takes its event
-  std::function<void()> on_flip;  // before each real flip
-  bool real_mixer = false;        // pass the mixer calls through
-  uint32_t load_cost = 0;         // clock cost of each fake track load
-  std::vector<std::string> loads; // "ok" or "null" per fake load, in order
-  std::vector<Mix_Chunk*> freed;  // every Mix_FreeChunk argument
-  std::vector<Play> plays;        // every Mix_PlayChannelTimed call
-  int play_result = 0;            // fake result for a non-null chunk
+  std::function<void()> on_poll;   // before each poll takes its event
+  std::function<void()> on_flip;   // before each real flip
+  bool real_mixer = false;         // pass the mixer calls through
+  uint32_t load_cost = 0;          // clock cost of each fake track load
+  std::vector<std::string> loads;  // "ok" or "null" per fake load, in order
+  std::vector<Mix_Chunk*> freed;   // every Mix_FreeChunk argument
+  std::vector<Play> plays;         // every Mix_PlayChannelTimed call
+  int play_result = 0;             // fake result for a non-null chunk
   bool fixed_time = false;
-  time_t time_value = 0;          // what time() returns when fixed_time
+  time_t time_value = 0;  // what time() returns when fixed_time
   bool fail_lock = false;
   int locks = 0, unlocks = 0;
 };

@@ -88,7 +88,8 @@ struct Scenario {
     if (const char* e = std::getenv("VT_EVENTS")) {
       std::vector<std::string> at = split(e, ':');
       if (at.size() == 2 && std::stoi(at[0]) == s.polls)
-        for (const std::string& name : split(at[1], ',')) s.events.push_back(parse_event(name));
+        for (const std::string& name : split(at[1], ','))
+          s.events.push_back(parse_event(name));
     }
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asset_check.h"
+#include "checks.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"header_cut_short", kSignature + ihdr(1, 1) + std::string(3, '\0'),
                 "a chunk at byte 33 is cut short"},
         PngCase{"trailing_bytes_after_iend", png(2, 2) + "junk", ""}),
-    [](const testing::TestParamInfo<PngCase>& i) { return std::string(i.param.name); });
+    fx::ByName());
 
 // The first page of an Ogg Vorbis stream: its 27-byte header, one segment,
 // and the identification packet with `channels` and `rate`.
@@ -129,6 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"not_ogg", "RIFF....WAVEfmt ", ""},
         TrackCase{"garbage_after_capture", "OggS" + std::string(60, '\xa5'), ""},
         TrackCase{"cut_in_the_header", vorbis_start(2, 7).substr(0, 40), ""}),
-    [](const testing::TestParamInfo<TrackCase>& i) { return std::string(i.param.name); });
+    fx::ByName());
 
 }  // namespace

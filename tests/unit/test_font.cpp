@@ -1,7 +1,6 @@
 // font: captions rendered from small fixture fonts, checked pixel by pixel on
 // the caption surfaces and on the screen after draw.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <climits>
@@ -41,31 +40,6 @@ bool in_hole(int x, int y) {
   return x >= 5 && x < 10 && y % kCell >= 2 && y % kCell < 7;
 }
 
-// RGBA with alpha 0 in the holes; fx::save_png writes only opaque pixels.
-void write_holed_png(SDL_Surface* s, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, s->w, s->h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(s->w * 4);
-  for (int y = 0; y < s->h; ++y) {
-    for (int x = 0; x < s->w; ++x) {
-      RGB c = fx::get(s, x, y);
-      png_byte* p = &row[x * 4];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = in_hole(x, y) ? 0 : 255;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-}
-
 enum Format { kRGB, kRGBA, kHoled };
 
 void write_font(const std::string& path, int w, int h, Format format = kRGB) {
@@ -73,7 +47,7 @@ void write_font(const std::string& path, int w, int h, Format format = kRGB) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) fx::put(s, x, y, font_px(x, y));
   if (format == kHoled)
-    write_holed_png(s, path);
+    fx::save_png(s, path, true, [](int x, int y) { return in_hole(x, y) ? 0 : 255; });
   else
     fx::save_png(s, path, format == kRGBA);
   SDL_FreeSurface(s);
@@ -94,28 +68,7 @@ font font_of(const fx::TempDir& dir, int w, int h, Format format = kRGB) {
   return font_in(dir);
 }
 
-using Want = std::function<RGB(int x, int y)>;
-
-bool near(RGB a, RGB b, int tol) {
-  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
-         std::abs(a.b - b.b) <= tol;
-}
-
-// Every pixel of s against want; names the first that differs.
-testing::AssertionResult pixels_match(SDL_Surface* s, const Want& want, int tol = 0) {
-  int misses = 0;
-  std::string first;
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      RGB got = fx::get(s, x, y), exp = want(x, y);
-      if (near(got, exp, tol)) continue;
-      if (misses++ == 0)
-        first = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                fx::str(got) + ", expected " + fx::str(exp);
-    }
-  if (misses == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << misses << " pixels differ; first " << first;
-}
+using fx::Want;
 
 // What a caption of `text` from an opaque font must hold: strip i is the
 // top-left 15 x 15 block of its letter's cell, a non-letter strip is black.
@@ -167,7 +120,7 @@ TEST_P(Caption, EachStripHoldsItsGlyph) {
   std::vector<int> k;
   for (char ch : text) k.push_back(ch - 'a');
   auto want = [&](int x, int y) { return c.want(k.data(), x / 15, x % 15, y); };
-  EXPECT_TRUE(pixels_match(s, want, c.tol)) << "caption \"" << text << "\"";
+  EXPECT_TRUE(fx::same_pixels(s, want, c.tol)) << "caption \"" << text << "\"";
 }
 
 RGB whole_glyph(const int* k, int i, int x, int y) {
@@ -197,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"Narrow", 10, 26 * kCell, kRGB, "pelmuri", narrow_glyph, 0},
         CaptionCase{"Short", 60, 2 * kCell + 8, kRGB, "cd", short_glyph, 0},
         CaptionCase{"Holed", 60, 26 * kCell, kHoled, "rohmo", holed_glyph, 1}),
-    [](const testing::TestParamInfo<CaptionCase>& i) {
-      return std::string(i.param.name);
-    });
+    fx::ByName());
 
 // Characters without a cell draw an empty strip and leave the letters after
 // them where they belong. The font has two extra cells below "z" that "{" and
@@ -215,7 +166,7 @@ TEST_F(Font, CharactersOutsideTheAlphabetDrawEmptyStrips) {
     SDL_Surface* s = f.surfaces.back();
     ASSERT_NE(s, nullptr) << text;
     EXPECT_EQ(s->w, 15 * int(std::string(text).size()));
-    EXPECT_TRUE(pixels_match(s, caption_of(text))) << "caption \"" << text << "\"";
+    EXPECT_TRUE(fx::same_pixels(s, caption_of(text))) << "caption \"" << text << "\"";
   }
 }
 
@@ -229,22 +180,22 @@ TEST_F(Font, IndicesFollowTheTextCallsWhateverTheyMake) {
   f.text("c");
   ASSERT_EQ(f.surfaces.size(), 5u);
   ASSERT_NE(f.surfaces[1], nullptr);
-  EXPECT_TRUE(pixels_match(f.surfaces[1], caption_of("ab"))) << "index 1";
+  EXPECT_TRUE(fx::same_pixels(f.surfaces[1], caption_of("ab"))) << "index 1";
   ASSERT_NE(f.surfaces[2], nullptr);
   EXPECT_EQ(f.surfaces[2]->w, 0);
   EXPECT_EQ(f.surfaces[3], nullptr) << "the caption that could not be made";
   ASSERT_NE(f.surfaces[4], nullptr);
-  EXPECT_TRUE(pixels_match(f.surfaces[4], caption_of("c"))) << "index 4";
+  EXPECT_TRUE(fx::same_pixels(f.surfaces[4], caption_of("c"))) << "index 4";
 
   // Nothing to draw for the empty caption, the missing one and indices that
   // were never handed out.
   for (int index : {2, 3, 5, 99, -1, INT_MIN}) {
     f.draw(10, 10, index);
-    EXPECT_TRUE(pixels_match(screen, [](int, int) { return kGround; }))
+    EXPECT_TRUE(fx::same_pixels(screen, [](int, int) { return kGround; }))
         << "index " << index;
   }
   f.draw(10, 10, 4);
-  EXPECT_TRUE(pixels_match(screen, [](int x, int y) {
+  EXPECT_TRUE(fx::same_pixels(screen, [](int x, int y) {
     bool in = x >= 10 && x < 25 && y >= 10 && y < 25;
     RGB c = in ? font_px(x - 10, 2 * kCell + y - 10) : kBlack;
     return c == kBlack ? kGround : c;
@@ -266,7 +217,7 @@ TEST_F(Font, DrawShowsTheVisiblePartOnly) {
       RGB c = caption_of("korpane")(cx, cy);
       return c == kBlack ? kGround : c;
     };
-    EXPECT_TRUE(pixels_match(screen, want))
+    EXPECT_TRUE(fx::same_pixels(screen, want))
         << "drawn at (" << p[0] << ", " << p[1] << ")";
   }
 }
@@ -274,7 +225,7 @@ TEST_F(Font, DrawShowsTheVisiblePartOnly) {
 TEST_F(Font, IndexZeroIsTheFontImageUnkeyed) {
   font f = font_of(dir, 60, 2 * kCell + 8);
   f.draw(100, 50, 0);
-  EXPECT_TRUE(pixels_match(screen, [](int x, int y) {
+  EXPECT_TRUE(fx::same_pixels(screen, [](int x, int y) {
     bool in = x >= 100 && x < 160 && y >= 50 && y < 50 + 2 * kCell + 8;
     return in ? font_px(x - 100, y - 50) : kGround;
   })) << "the font's black pixels are drawn too";
@@ -302,10 +253,10 @@ TEST_F(Font, MissingOrUnreadableFontGivesEmptyCaptions) {
     ASSERT_EQ(f.surfaces.size(), 2u);
     ASSERT_NE(f.surfaces[1], nullptr);
     EXPECT_EQ(f.surfaces[1]->w, 45);
-    EXPECT_TRUE(pixels_match(f.surfaces[1], [](int, int) { return kBlack; }));
+    EXPECT_TRUE(fx::same_pixels(f.surfaces[1], [](int, int) { return kBlack; }));
     f.draw(0, 0, 1);
     f.draw(0, 0, 0);
-    EXPECT_TRUE(pixels_match(screen, [](int, int) { return kGround; }))
+    EXPECT_TRUE(fx::same_pixels(screen, [](int, int) { return kGround; }))
         << "drew something";
   }
 }

@@ -15,6 +15,7 @@
 #include "fake_sdl.h"
 #include "font.h"
 #include "kommando.h"
+#include "scene_one.h"
 #include "support.h"
 
 extern SDL_Surface* screen;
@@ -25,7 +26,6 @@ void skene1();
 
 namespace {
 
-const fx::RGB kGround = {7, 77, 177};  // the screen before a frame; no fixture has it
 const fx::RGB kBlack = {0, 0, 0}, kWhite = {255, 255, 255};
 const unsigned kSeed = 12345;
 
@@ -59,30 +59,14 @@ void expect_pixel(int x, int y, fx::RGB want, const char* what) {
       << what << " at screen (" << x << ", " << y << ")";
 }
 
-class Opening : public testing::Test {
+class Opening : public SceneOne {
  protected:
-  void SetUp() override {
-    fake::reset();
-    fx::open_screen();
-    fx::make_tree(tree.path);
-    skene = 1;
-  }
-  void TearDown() override {
-    for (image_slot& slot : Kommando.images) {
-      SDL_FreeSurface(slot.surface);
-      slot.surface = nullptr;
-    }
-  }
-  void load() {
-    inside(tree.path, [] { Kommando = kommando(); });
-  }
   // A frame of the opening phase at phase time e; the demo clock is start + e.
   void frame_at(uint32_t start, uint32_t e) {
     Kommando.start_ticks = start;
     fake::st().now = start + e;
     Kommando.piirra();
   }
-  fx::TempDir tree;
 };
 
 // --- The switch to the sweep ---------------------------------------------
@@ -204,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {4, 4, 2001, 100, 2001, 4},
                              4,
                              2 * 9}),
-    [](const testing::TestParamInfo<DrawCase>& i) { return std::string(i.param.name); });
+    fx::ByName());
 
 // --- Where the noise lands ----------------------------------------------
 
@@ -365,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoiseCase{"LockRefusedLeavesOutTheScreenNoise", Files::Rgba, Lock::Refused},
         NoiseCase{"RgbImagesBecome32Bits", Files::Rgb, Lock::NotNeeded},
         NoiseCase{"PaletteImagesBecome32Bits", Files::Palette, Lock::NotNeeded}),
-    [](const testing::TestParamInfo<NoiseCase>& i) { return std::string(i.param.name); });
+    fx::ByName());
 
 // Black noise in the arrow is its key: a hole for good; white noise a dot.
 TEST_F(Opening, ArrowNoiseMakesLastingHolesAndWhiteDots) {

@@ -13,6 +13,7 @@
 #include "checks.h"
 #include "fake_sdl.h"
 #include "kommando.h"
+#include "scene_one.h"
 #include "support.h"
 
 extern SDL_Surface* screen;
@@ -21,8 +22,6 @@ extern kommando Kommando;
 void skene1();
 
 namespace {
-
-const fx::RGB kGround = {7, 77, 177};  // the screen before a frame; no fixture has it
 
 using fx::expect_screen;
 using fx::inside;
@@ -64,27 +63,16 @@ std::vector<const fake::Play*> plays_of(Mix_Chunk* chunk) {
 
 // Kommando fresh from the fixture tree, its tracks loaded (fake chunks) at
 // clock 0, and the sweep phase begun at `start`.
-class Sweep : public testing::Test {
+class Sweep : public SceneOne {
  protected:
   void SetUp() override {
-    fake::reset();
-    fx::open_screen();
-    fx::make_tree(tree.path);
-    skene = 1;
-    inside(tree.path, [] {
-      Kommando = kommando();
-      Kommando.loadplay_audio();
-    });
+    SceneOne::SetUp();
+    load();
+    inside(tree.path, [] { Kommando.loadplay_audio(); });
     ASSERT_TRUE(Kommando.track1 && Kommando.track2);
     fake::st().plays.clear();
     Kommando.phase = 667;
     Kommando.start_ticks = start;
-  }
-  void TearDown() override {
-    for (image_slot& slot : Kommando.images) {
-      SDL_FreeSurface(slot.surface);
-      slot.surface = nullptr;
-    }
   }
   // One sweep frame at phase time e (every clock read the same), its output.
   std::string frame_at(uint32_t e) {
@@ -95,7 +83,6 @@ class Sweep : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
   uint32_t start = 20000;
-  fx::TempDir tree;
 };
 
 // --- The worked values ---------------------------------------------------
@@ -268,9 +255,7 @@ TEST_P(Music, LoadsBothTracksAndReportsOnlyTheFirst) {
   EXPECT_EQ(fake::st().plays[0].channel, -1);
   EXPECT_EQ(fake::st().plays[0].loops, 0);
   EXPECT_EQ(fake::st().plays[0].ticks, -1);
-  std::vector<std::string> got;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) got.push_back(l);
+  std::vector<std::string> got = fx::split_lines(out);
   ASSERT_EQ(got.size(), c.lines.size()) << out;
   for (size_t i = 0; i < got.size(); ++i)
     EXPECT_EQ(got[i].rfind(c.lines[i], 0), 0u) << "line " << i + 1 << ": " << got[i];
@@ -293,6 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
         MusicCase{
             "SecondTrackMissingIsSilent", "viking_rastuvo.ogg", 0, {}, {"ok", "null"}},
         MusicCase{"PlayRefused", nullptr, -1, {"Mix_PlayChannel: "}, {"ok", "ok"}}),
-    [](const testing::TestParamInfo<MusicCase>& i) { return std::string(i.param.name); });
+    fx::ByName());
 
 }  // namespace

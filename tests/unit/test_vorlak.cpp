@@ -43,20 +43,9 @@ RGB expected(const Layers& l, int x, int y) {
   return kBlack;
 }
 
-// The whole screen against the layers; names the first pixel that differs.
+// The whole screen against the layers.
 testing::AssertionResult frame_is(const Layers& l) {
-  int misses = 0;
-  std::string first;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      RGB got = fx::get(screen, x, y), want = expected(l, x, y);
-      if (got == want) continue;
-      if (misses++ == 0)
-        first = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                fx::str(got) + ", expected " + fx::str(want);
-    }
-  if (misses == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << misses << " pixels differ; first " << first;
+  return fx::same_pixels(screen, [&](int x, int y) { return expected(l, x, y); });
 }
 
 class ClosingScene : public testing::Test {

@@ -2,10 +2,8 @@
 // their output, their passes, input and start-up faults.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "SDL.h"
+#include "checks.h"
 #include "trace.h"
 
 namespace {
@@ -51,7 +49,7 @@ TEST(FullRun, SlowFramesAreNeverDelayed) {
   EXPECT_EQ(r.run.status, 0);
   EXPECT_TRUE(r.trace.delays.empty()) << r.trace.delays.size() << " sleeps";
   // Passes end at 45 k: reports at k = 23 (1035 ms) and k = 46 (2070 ms).
-  std::vector<std::string> out = lines(r.run.out);
+  std::vector<std::string> out = fx::split_lines(r.run.out);
   ASSERT_GE(out.size(), 2u);
   EXPECT_EQ(out[0], "22");
   EXPECT_EQ(out[1], "23");
@@ -81,7 +79,9 @@ struct InputCase {
   size_t passes;
 };
 
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Input : public testing::TestWithParam<InputCase> {};
 
@@ -96,12 +96,14 @@ TEST_P(Input, EndsTheDemoAfterTheRightPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, Input,
-    testing::Values(InputCase{"EscapeHeldAtStart", {{"VT_ESC_FROM", "1"}}, 1},
-                    InputCase{"EscapeHeldLater", {{"VT_ESC_FROM", "7"}}, 7},
-                    InputCase{"QuitBehindThreeEvents", {{"VT_EVENTS", "5:key,key,key,quit"}}, 8},
-                    InputCase{"EscapeTappedWithinAFrame", {{"VT_EVENTS", "3:escdown,escup"}}, 3},
-                    InputCase{"EscapeTapBehindAnotherKey", {{"VT_EVENTS", "4:key,escdown,escup"}}, 5}),
-    [](const testing::TestParamInfo<InputCase>& i) { return std::string(i.param.name); });
+    testing::Values(
+        InputCase{"EscapeHeldAtStart", {{"VT_ESC_FROM", "1"}}, 1},
+        InputCase{"EscapeHeldLater", {{"VT_ESC_FROM", "7"}}, 7},
+        InputCase{"QuitBehindThreeEvents", {{"VT_EVENTS", "5:key,key,key,quit"}}, 8},
+        InputCase{"EscapeTappedWithinAFrame", {{"VT_EVENTS", "3:escdown,escup"}}, 3},
+        InputCase{
+            "EscapeTapBehindAnotherKey", {{"VT_EVENTS", "4:key,escdown,escup"}}, 5}),
+    fx::ByName());
 
 TEST(StartUp, NoDisplayIsAFailureWithItsReason) {
   VtRun r = vt_run({{"SDL_VIDEODRIVER", "no_such_driver"}});
@@ -115,7 +117,7 @@ TEST(StartUp, NoAudioDeviceRunsTheWholeTimelineSilently) {
   VtRun r = vt_run({{"VT_REAL_MIXER", "1"}, {"SDL_AUDIODRIVER", "no_such_driver"}});
   EXPECT_EQ(r.run.status, 0);
   EXPECT_EQ(r.trace.passes.size(), 1252u);
-  std::vector<std::string> out = lines(r.run.out);
+  std::vector<std::string> out = fx::split_lines(r.run.out);
   ASSERT_GE(out.size(), 2u);
   EXPECT_EQ(out[0].rfind("Mix_LoadWAV: ", 0), 0u) << out[0];
   EXPECT_EQ(out[1].rfind("Mix_PlayChannel: ", 0), 0u) << out[1];
@@ -124,12 +126,11 @@ TEST(StartUp, NoAudioDeviceRunsTheWholeTimelineSilently) {
 
 std::string frame_at(const std::string& time, const std::string& ms) {
   fx::TempDir dumps;
-  VtRun r = vt_run({{"VT_TIME", time}, {"VT_DUMP", ms}, {"VT_DUMP_DIR", dumps.path},
+  VtRun r = vt_run({{"VT_TIME", time},
+                    {"VT_DUMP", ms},
+                    {"VT_DUMP_DIR", dumps.path},
                     {"VT_ESC_FROM", "300"}});
-  std::ifstream in(dumps / ("frame_" + ms + ".bmp"), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return fx::read_file(dumps / ("frame_" + ms + ".bmp"));
 }
 
 TEST(StartUp, TheNoiseFollowsTheCalendarSecond) {

@@ -2,14 +2,6 @@
 #include "trace.h"
 
 #include <fstream>
-#include <sstream>
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 static Trace read_trace(const std::string& path) {
   Trace t;

@@ -10,9 +10,9 @@
 
 struct Pass {
   int n;
-  unsigned clock;   // the simulated clock at the flip
-  int skene;        // the scene number at the flip
-  size_t delays;    // sleeps made before this flip
+  unsigned clock;  // the simulated clock at the flip
+  int skene;       // the scene number at the flip
+  size_t delays;   // sleeps made before this flip
 };
 
 struct Trace {
@@ -30,7 +30,5 @@ struct VtRun {
 // Runs the runner in a fresh fixture tree (or in `tree` when given) with the
 // scenario variables in env; the trace is read back.
 VtRun vt_run(std::map<std::string, std::string> env, const std::string& tree = "");
-
-std::vector<std::string> lines(const std::string& text);
 
 #endif

@@ -1,11 +1,14 @@
 // Test support: temporary run-time trees with small fixture images, pixel
-// access on real surfaces, and running the demo as a child process.
+// access on real surfaces, files and lines, and running the demo as a child
+// process.
 #ifndef SUPPORT_H
 #define SUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SDL.h"
 
@@ -17,6 +20,19 @@ struct RGB {
 };
 std::string str(RGB c);  // "(r, g, b)" for failure messages
 
+struct RGBA {
+  Uint8 r, g, b, a;
+  RGB rgb() const { return {r, g, b}; }
+};
+std::string str(RGBA c);  // "(r, g, b, alpha a)"
+
+// A whole file's bytes ("" when it cannot be read), a file written whole,
+// and text split at "\n"
+// with no empty line after a final "\n".
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+std::vector<std::string> split_lines(const std::string& text);
+
 // A fresh directory under /tmp, removed with everything in it.
 struct TempDir {
   std::string path;
@@ -27,18 +43,22 @@ struct TempDir {
 
 SDL_Surface* make_surface(int w, int h, RGB fill);  // 32-bit XRGB
 RGB get(SDL_Surface* s, int x, int y);              // any depth
+RGBA get_rgba(SDL_Surface* s, int x, int y);        // any depth, with alpha
 void put(SDL_Surface* s, int x, int y, RGB c);      // 32-bit only
 void fill(SDL_Surface* s, int x, int y, int w, int h, RGB c);
 
-// Writes s as an opaque PNG. RGBA loads back as 32 bits with per-pixel alpha
-// on, as the demo's noisy and keyed images are; RGB as 24 bits, which blits
-// copy exactly (an opaque per-pixel alpha blit may be off by one level).
-void save_png(SDL_Surface* s, const std::string& path, bool rgba = true);
+// Writes s as a PNG, opaque unless `alpha` gives RGBA pixels their own. RGBA
+// loads back as 32 bits with per-pixel alpha on, as the demo's noisy and keyed
+// images are; RGB as 24 bits, which blits copy exactly (an opaque per-pixel
+// alpha blit may be off by one level). An 8-bit surface keeps its palette.
+using AlphaAt = std::function<Uint8(int x, int y)>;
+void save_png(SDL_Surface* s, const std::string& path, bool rgba = true,
+              const AlphaAt& alpha = nullptr);
 
 // The fixture images, recognisable pixel by pixel in the tests.
 extern const RGB kBackdrop, kArrow, kSprite, kPortrait, kStone1, kStone2;
-RGB rune_at(int x, int y);       // the rune fixture's pixel at (x, y)
-RGB glyph_colour(int cell);      // colour of the fixture font's cell `cell`
+RGB rune_at(int x, int y);   // the rune fixture's pixel at (x, y)
+RGB glyph_colour(int cell);  // colour of the fixture font's cell `cell`
 const int kArrowW = 40, kArrowH = 60, kSpriteW = 81, kSpriteH = 18;
 const int kPortraitW = 50, kPortraitH = 80, kStoneW = 100, kStoneH = 150;
 

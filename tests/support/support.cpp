@@ -1,4 +1,4 @@
-// Test support: fixture trees, pixels, child processes.
+// Test support: fixture trees, pixels, files and lines, child processes.
 #include "support.h"
 
 #include <png.h>
@@ -24,6 +24,29 @@ std::string str(RGB c) {
   return o.str();
 }
 
+std::string str(RGBA c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+         std::to_string(c.b) + ", alpha " + std::to_string(c.a) + ")";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
 TempDir::TempDir() {
   char tmpl[] = "/tmp/demo-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -42,7 +65,7 @@ SDL_Surface* make_surface(int w, int h, RGB c) {
   return s;
 }
 
-RGB get(SDL_Surface* s, int x, int y) {
+RGBA get_rgba(SDL_Surface* s, int x, int y) {
   const Uint8* p =
       static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
   Uint32 v = 0;
@@ -59,9 +82,13 @@ RGB get(SDL_Surface* s, int x, int y) {
     default:
       v = *reinterpret_cast<const Uint32*>(p);
   }
-  RGB c;
-  SDL_GetRGB(v, s->format, &c.r, &c.g, &c.b);
+  RGBA c;
+  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
   return c;
+}
+
+RGB get(SDL_Surface* s, int x, int y) {
+  return get_rgba(s, x, y).rgb();
 }
 
 void put(SDL_Surface* s, int x, int y, RGB c) {
@@ -74,7 +101,7 @@ void fill(SDL_Surface* s, int x, int y, int w, int h, RGB c) {
   SDL_FillRect(s, &r, SDL_MapRGB(s->format, c.r, c.g, c.b));
 }
 
-void save_png(SDL_Surface* s, const std::string& path, bool rgba) {
+void save_png(SDL_Surface* s, const std::string& path, bool rgba, const AlphaAt& alpha) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
   png_structp png =
@@ -108,7 +135,7 @@ void save_png(SDL_Surface* s, const std::string& path, bool rgba) {
       RGB c = get(s, x, y);
       png_byte* p = &row[x * bytes];
       p[0] = c.r, p[1] = c.g, p[2] = c.b;
-      if (rgba) p[3] = 255;
+      if (rgba) p[3] = alpha ? alpha(x, y) : 255;
     }
     png_write_row(png, row.data());
   }
@@ -160,13 +187,6 @@ void make_tree(const std::string& dir) {
     std::ofstream(dir + "/data/" + name) << "placeholder for the fake mixer";
 }
 
-static std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 Run run(const std::string& exe, const std::string& cwd,
         const std::map<std::string, std::string>& env) {
   TempDir io;
@@ -186,8 +206,8 @@ Run run(const std::string& exe, const std::string& cwd,
   waitpid(pid, &wstatus, 0);
   Run r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = slurp(io / "out");
-  r.err = slurp(io / "err");
+  r.out = read_file(io / "out");
+  r.err = read_file(io / "err");
   return r;
 }
 
