@@ -90,7 +90,7 @@ bench: test-build sdl2
 
 # The README's contact sheet, from the program's own frames.
 docs: test-build
-	@scripts/contact-sheet.sh $(BUILD)
+	@cmake --build $(BUILD) --target docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)

@@ -225,8 +225,9 @@ std::string check_reveal(const Picture& shot, const Assets& a) {
                      std::to_string(r - 1);
   if (l == 0 || r == kW) return span + ": the gap must lie inside the screen";
   // From 81 pixels right of the left-moving column to the right-moving one:
-  // (740 - e/10 + 81) + (e/10 - 100) = 721, give or take the truncations.
-  if (l + r < 719 || l + r > 723)
+  // (740 - e/10 + 81) + (e/10 - 100) = 721; truncating a fractional e/10
+  // takes one off, and a later reading for the right end can add one.
+  if (l + r < 720 || l + r > 722)
     return span +
            ", not from 81 pixels right of one column to the other (start + end = " +
            std::to_string(l + r) + ", expected 720..722)";

@@ -25,7 +25,8 @@ TEST_P(Limit, SleepsOutTheRestOfFortyMilliseconds) {
   limiter.Limit();
   EXPECT_EQ(fake::st().delays, c.delays)
       << "start " << c.start << ", elapsed " << c.elapsed;
-  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), fake::st().now)
+  uint32_t slept = c.delays.empty() ? 0 : c.delays[0];
+  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), c.start + c.elapsed + slept)
       << "the reading after the sleep is kept";
 }
 
@@ -48,10 +49,16 @@ TEST(FPS_Limiter, LatenessIsNotCarriedOverAndSlowFramesAreNotMadeUp) {
   limiter.Limit();
   EXPECT_EQ(s.delays, std::vector<uint32_t>{30});
   // A sleep that overshoots by 7 ms: the next call starts from the late reading.
-  s.read_cost = 0;
-  s.readings = {s.now, s.now + 7 + 40};  // the reading after a 40 ms sleep is 7 ms late
+  const uint32_t t = s.now;
+  s.readings = {t, t + 7 + 40};  // the reading after a 40 ms sleep is 7 ms late
   limiter.Limit();
-  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), s.now - 40 + 47);
+  EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), t + 47);
+  // 10 ms of work after the late wake-up still leave 30 ms to sleep, not 23.
+  s.delays.clear();
+  s.now = t + 47 + 10;
+  limiter.Limit();
+  EXPECT_EQ(s.delays, std::vector<uint32_t>{30})
+      << "the lateness was taken off the next frame";
 }
 
 TEST(FPS_Limiter, BackToBackCallsWaitNearlyAFullFrame) {

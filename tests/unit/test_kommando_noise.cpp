@@ -460,9 +460,12 @@ TEST_P(MissingImage, SceneRunsWithoutThatLayer) {
   EXPECT_EQ(Kommando.phase, 667);
   frame(15001 + 4200);
   expect_pixel(330, 5, sprite ? fx::kSprite : kGround, "sweep frame, row 0");
-  frame(15001 + 8220);
+  const uint32_t reveal = 15001 + 8220;  // 23221 ms: the only reveal frame here
+  frame(reveal);
   expect_pixel(300, 300, rune ? fx::rune_at(300, 300) : kGround, "reveal frame");
   frame(40001);
+  // Whatever is missing, the reveal frame writes its whole second, and no other
+  // frame writes anything.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "23\n");
   EXPECT_EQ(skene, 2);
   ASSERT_EQ(fake::st().plays.size(), 2u);
