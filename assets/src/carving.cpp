@@ -4,11 +4,10 @@
 #include <string>
 
 #include "canvas.h"
+#include "maths.h"
 #include "noise.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Rune-like letters on a 2 x 4 grid, as segments x0 y0 x1 y1, keyed by letter.
 struct RuneForm {

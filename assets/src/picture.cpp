@@ -7,10 +7,11 @@
 #include <sstream>
 
 #include "canvas.h"
+#include "maths.h"
 
 namespace {
 
-constexpr float kDegrees = 3.14159265f / 180.0f;
+constexpr float kDegrees = kPi / 180.0f;
 
 // Turns a shape about its own centre.
 Shape rotated(Shape s, float degrees) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "maths.h"
 #include "noise.h"
 
 namespace {
@@ -183,9 +184,8 @@ void step_strands(Canvas& c, const Params& p) {
   Rng rng(seed_of(p));
   int n = static_cast<int>(p.num("n"));
   float x = p.num("x"), y = p.num("y"), w = p.num("w"), h = p.num("h");
-  float len = p.num("len"), angle = p.num("angle", 90.0f) * 3.14159265f / 180.0f;
-  float spread = p.num("spread", 20.0f) * 3.14159265f / 180.0f,
-        curl = p.num("curl", 0.3f);
+  float len = p.num("len"), angle = p.num("angle", 90.0f) * kPi / 180.0f;
+  float spread = p.num("spread", 20.0f) * kPi / 180.0f, curl = p.num("curl", 0.3f);
   float width = p.num("width", 2.0f), alpha = p.num("alpha", 1.0f);
   Color col = p.color("color", c.palette), alt = p.color("to", c.palette, col);
   for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "maths.h"
 #include "params.h"
 
 namespace {
@@ -43,8 +44,8 @@ Instrument parse_instrument(const Params& p, bool kit) {
   in.envmod_hz = p.num("envmod", 0);
   in.filter_decay_s = p.num("fdecay", in.filter_decay_s);
   in.resonance = p.num("reso", in.resonance);
-  in.vibrato_cents = p.num("vibrato", 0);
-  in.vibrato_hz = p.num("vibrate", in.vibrato_hz);
+  in.vibrato_cents = p.num("vibcents", 0);
+  in.vibrato_hz = p.num("vibhz", in.vibrato_hz);
   in.vibrato_delay_s = p.num("vibdelay", in.vibrato_delay_s);
   in.width = p.num("width", in.width);
   return in;
@@ -52,7 +53,7 @@ Instrument parse_instrument(const Params& p, bool kit) {
 
 bool valid_token(const std::string& tok, bool kit) {
   if (tok == "." || tok == "-") return true;
-  if (kit) return tok.find_first_not_of("ksho tmcxKSHOTMCX") == std::string::npos;
+  if (kit) return tok.find_first_not_of("kshotmcxKSHOTMCX") == std::string::npos;
   std::istringstream in(tok);
   std::string note;
   while (std::getline(in, note, '+'))
@@ -208,7 +209,7 @@ void master(const Score& s, Bus& bus, Track& t) {
     float k = gain;
     if (i < fade_in) k *= static_cast<float>(i) / fade_in;
     if (fade > 0 && i + fade >= n)
-      k *= 0.5f + 0.5f * std::cos(3.14159265f * (i + fade - n + 1) / fade);
+      k *= 0.5f + 0.5f * std::cos(kPi * (i + fade - n + 1) / fade);
     t.left[i] = std::tanh(bus.left[i] * pre) * k,
     t.right[i] = std::tanh(bus.right[i] * pre) * k;
   }

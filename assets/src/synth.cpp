@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maths.h"
 #include "noise.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 float poly_blep(float t, float dt) {
   if (t < dt) {
@@ -145,6 +144,8 @@ namespace {
 
 enum class NoiseBand { kLow, kHigh, kBand };
 
+// One drum: a sine tone swept from tone_hz down to tone_end_hz over sweep_s,
+// and noise through a filter of the given band, each decaying on its own.
 struct DrumVoice {
   float length_s, tone_hz, tone_end_hz, sweep_s, tone_decay_s, noise_decay_s, tone_level,
       noise_level, noise_cutoff_hz, pan;
@@ -152,30 +153,21 @@ struct DrumVoice {
 };
 
 DrumVoice drum_voice(char d) {
-  switch (d) {
-    case 'k':
-      return {0.55f, 160,  46,   0.035f, 0.32f,          0.004f,
-              1.0f,  0.5f, 3000, 0,      NoiseBand::kLow};
-    case 's':
-      return {0.35f, 190,  170,  0.02f, 0.07f,           0.13f,
-              0.45f, 1.1f, 3200, 0.05f, NoiseBand::kBand};
-    case 'h':
-      return {0.08f, 0, 0, 1, 1, 0.025f, 0, 0.26f, 7500, 0.3f, NoiseBand::kHigh};
-    case 'o':
-      return {0.4f, 0, 0, 1, 1, 0.22f, 0, 0.22f, 6500, 0.3f, NoiseBand::kHigh};
-    case 't':
-      return {0.6f, 120,  80,  0.08f,  0.3f,           0.02f,
-              0.9f, 0.2f, 900, -0.35f, NoiseBand::kLow};
-    case 'm':
-      return {0.5f,  180,  125,  0.07f, 0.25f,          0.02f,
-              0.85f, 0.2f, 1200, 0.35f, NoiseBand::kLow};
-    case 'c':
-      return {2.2f, 0, 0, 1, 1, 0.9f, 0, 0.3f, 5000, -0.2f, NoiseBand::kHigh};
-    case 'x':
-      return {0.06f, 900,  700,  0.01f, 0.015f,          0.02f,
-              0.5f,  0.4f, 2500, 0.1f,  NoiseBand::kBand};
+  using B = NoiseBand;
+  // clang-format off
+  switch (d) {  //   length  tone  end  sweep   tone     noise    tone   noise  noise   pan     noise
+                //   s       Hz    Hz   s       decay s  decay s  level  level  cut Hz          band
+    case 'k': return {0.55f, 160,  46,  0.035f, 0.32f,   0.004f,  1.0f,  0.5f,  3000,   0,      B::kLow};
+    case 's': return {0.35f, 190,  170, 0.02f,  0.07f,   0.13f,   0.45f, 1.1f,  3200,   0.05f,  B::kBand};
+    case 'h': return {0.08f, 0,    0,   1,      1,       0.025f,  0,     0.26f, 7500,   0.3f,   B::kHigh};
+    case 'o': return {0.4f,  0,    0,   1,      1,       0.22f,   0,     0.22f, 6500,   0.3f,   B::kHigh};
+    case 't': return {0.6f,  120,  80,  0.08f,  0.3f,    0.02f,   0.9f,  0.2f,  900,    -0.35f, B::kLow};
+    case 'm': return {0.5f,  180,  125, 0.07f,  0.25f,   0.02f,   0.85f, 0.2f,  1200,   0.35f,  B::kLow};
+    case 'c': return {2.2f,  0,    0,   1,      1,       0.9f,    0,     0.3f,  5000,   -0.2f,  B::kHigh};
+    case 'x': return {0.06f, 900,  700, 0.01f,  0.015f,  0.02f,   0.5f,  0.4f,  2500,   0.1f,   B::kBand};
   }
-  return {0, 0, 0, 1, 1, 1, 0, 0, 1000, 0, NoiseBand::kLow};
+  return              {0,     0,    0,   1,      1,       1,       0,     0,     1000,   0,      B::kLow};
+  // clang-format on
 }
 
 }  // namespace
