@@ -27,9 +27,10 @@ lint() {
   appstreamcli validate --no-net "$tmp"/root/usr/share/metainfo/*.metainfo.xml ||
     { echo "check-package: appstreamcli validate failed" >&2; failed=1; }
   # The SDL 1.2 over SDL2 takes the classic library's place through a shim
-  # that provides its name; apt must accept the package beside it.
+  # that provides its name; apt must accept the package beside it (reinstall:
+  # a copy installed already would otherwise be left out of the plan).
   if apt-cache show libsdl1.2-compat-shim > /dev/null 2>&1; then
-    apt-get install -s "$deb" libsdl1.2-compat-shim > "$tmp/apt.out" 2>&1 || true
+    apt-get install -s --reinstall "$deb" libsdl1.2-compat-shim > "$tmp/apt.out" 2>&1 || true
     grep '^Inst korpane ' "$tmp/apt.out" > /dev/null || {
       echo "check-package: apt would not install it over libsdl1.2-compat-shim:" >&2
       cat "$tmp/apt.out" >&2
