@@ -12,12 +12,15 @@ SDL2_BUILD ?= build-sdl2
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build
+.PHONY: help deps test-deps package-deps build test-build run test bench docs clean sdl2 fuzz \
+  fuzz-build dist package
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
 	@echo "make test    the same, with the test tools, then the whole test suite"
 	@echo "make build   install and build only; the demo is then in $(BUILD)/run/"
+	@echo "make dist    the archive $(BUILD)/korpane-linux-x86_64.tar.gz"
+	@echo "make package the Debian package $(BUILD)/korpane_VERSION_ARCH.deb"
 	@echo "make bench   frame cost, start-up, memory and pacing as one table"
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
@@ -28,7 +31,10 @@ deps:
 	@scripts/install-deps.sh demo
 
 test-deps:
-	@scripts/install-deps.sh demo test
+	@scripts/install-deps.sh demo test package
+
+package-deps:
+	@scripts/install-deps.sh demo package
 
 # The demo and its assets alone; a tree configured by make test keeps its
 # tests, but only the program is built here.
@@ -45,6 +51,15 @@ test-build: test-deps
 run: build
 	@scripts/run-demo.sh $(BUILD)/run
 
+# The demo as an archive to unpack anywhere: the program, its files, a
+# launcher, a readme and a screenshot in one folder.
+dist: build
+	@scripts/make-dist.sh $(BUILD)
+
+# The demo as a Debian package, its dependencies found by dpkg-shlibdeps.
+package: package-deps build
+	@scripts/make-package.sh $(BUILD)
+
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
 sdl2: test-deps
@@ -58,7 +73,8 @@ sdl2: test-deps
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries; ctest's summary comes last.
+# SDL 1.2 libraries and on the archive and the package made here; ctest's
+# summary comes last.
 test: test-build sdl2
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
@@ -71,6 +87,8 @@ test: test-build sdl2
 	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
 	@$(MAKE) --no-print-directory fuzz-build
 	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_TEST_SECONDS)
+	@scripts/make-dist.sh $(BUILD)
+	@scripts/make-package.sh $(BUILD)
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.

@@ -1,5 +1,6 @@
 // assetgen: paints the demo's pictures and font and plays its two music tracks
-// from the sources in assets/data, writing them into the directory it is given.
+// from the sources in assets/data, writing them into the directory it is given;
+// with --icon, also the desktop icon cut from the portrait.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "font.h"
+#include "icon.h"
 #include "picture.h"
 #include "score.h"
 #include "vorbis_out.h"
@@ -42,6 +44,12 @@ struct TrackJob {
   int serial;  // fixed Ogg stream serial number
 };
 
+// The icon: the hooded head of the closing scene's portrait, whose white
+// background the picture keys out; 128 pixels, as the portrait is not much
+// larger and scaling up would blur it.
+const char* const kIconPicture = "vorlak";
+const int kIconX = 0, kIconY = 12, kIconSide = 170, kIconSize = 128;
+
 const TrackJob kTracks[] = {
     {"pilvikuja.score", "data/pilvikuja.ogg", "Pilvikuja", 0x50494C56},
     {"viking_rastuvo.score", "data/viking_rastuvo.ogg", "Viking rastuvo", 0x56494B52},
@@ -60,7 +68,8 @@ void save(const fs::path& path, const Image& img, const PngFormat& fmt) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
-void make_pictures(const fs::path& data, const fs::path& out, const Font& font) {
+std::map<std::string, Picture> make_pictures(const fs::path& data, const fs::path& out,
+                                             const Font& font) {
   std::map<std::string, Picture> done;
   for (const PictureJob& job : kPictures) {
     Picture pic = run_picture(read_file(data / job.source), job.source, done, font);
@@ -68,6 +77,14 @@ void make_pictures(const fs::path& data, const fs::path& out, const Font& font) 
     std::string name = job.source;
     done[name.substr(0, name.find('.'))] = std::move(pic);
   }
+  return done;
+}
+
+void make_icon(const Picture& from, const fs::path& path) {
+  Image icon = cut_icon(from.image, kIconX, kIconY, kIconSide, kIconSize);
+  if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
+  if (!write_png(path.string(), kIconSize, kIconSize, true, rgba_rows(icon)))
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 void make_track(const fs::path& data, const fs::path& out, const TrackJob& job) {
@@ -76,7 +93,7 @@ void make_track(const fs::path& data, const fs::path& out, const TrackJob& job) 
     throw std::runtime_error(std::string("cannot write ") + job.output);
 }
 
-void run(const fs::path& data, const fs::path& out) {
+void run(const fs::path& data, const fs::path& out, const fs::path& icon) {
   fs::create_directories(out / "data");
   // The music takes longest: play both tracks beside the painting.
   std::string errors[2];
@@ -93,7 +110,8 @@ void run(const fs::path& data, const fs::path& out) {
   try {
     Font font = parse_font(read_file(data / "font.txt"), "font.txt");
     save(out / "font.png", render_font(font), PngFormat{false, false, {0, 0, 0}, 255});
-    make_pictures(data, out, font);
+    std::map<std::string, Picture> pictures = make_pictures(data, out, font);
+    if (!icon.empty()) make_icon(pictures.at(kIconPicture), icon);
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -106,14 +124,20 @@ void run(const fs::path& data, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fs::path icon;
+  if (argc > 2 && std::string(argv[1]) == "--icon") {
+    icon = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [DATA_DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: assetgen [--icon PNG_FILE] OUTPUT_DIR [DATA_DIR]\n");
     return 2;
   }
   fs::path data = argc == 3 ? fs::path(argv[2]) : fs::path(ASSETGEN_DATA_DIR);
   auto start = std::chrono::steady_clock::now();
   try {
-    run(data, argv[1]);
+    run(data, argv[1], icon);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "assetgen: %s\n", e.what());
     return 1;

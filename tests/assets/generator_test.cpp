@@ -25,10 +25,12 @@ const char* const kOutputs[] = {
     "data/pilvikuja.ogg", "data/viking_rastuvo.ogg",
 };
 
-// Runs assetgen; returns its exit status and leaves its stderr in *err.
+// Runs assetgen, the icon written to out/icon.png; returns its exit status and
+// leaves its stderr in *err.
 int run_assetgen(const fs::path& out, const std::string& data, std::string* err) {
   fs::path log = out.string() + ".stderr";
-  std::string cmd = std::string("'") + ASSETGEN_PATH + "' '" + out.string() + "'";
+  std::string cmd = std::string("'") + ASSETGEN_PATH + "' --icon '" + out.string() +
+                    "/icon.png' '" + out.string() + "'";
   if (!data.empty()) cmd += " '" + data + "'";
   int status = std::system((cmd + " 2>'" + log.string() + "'").c_str());
   *err = fx::read_file(log);
@@ -48,6 +50,11 @@ TEST(Generator, TwoRunsWriteIdenticalBytesMatchingTheBuild) {
     EXPECT_TRUE(first == fx::read_file(run_file(name)))
         << name << " in the run directory is stale";
   }
+  std::string icon = fx::read_file(a / "icon.png");
+  ASSERT_FALSE(icon.empty()) << "the icon was not written";
+  EXPECT_TRUE(icon == fx::read_file(b / "icon.png"))
+      << "the icon differs between two runs";
+  EXPECT_TRUE(icon == fx::read_file(DEMO_ICON)) << "the build's icon is stale";
 }
 
 struct BrokenSource {

@@ -371,8 +371,25 @@ std::string demo_exe() {
   return other && *other ? other : E2E_DEMO_EXE;
 }
 
+namespace {
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
 std::string run_dir() {
-  return E2E_RUN_DIR;
+  return env_or("E2E_RUN_DIR", E2E_RUN_DIR);
+}
+
+bool installed_tree() {
+  return env_or("E2E_RUN_DIR", "") != "";
+}
+
+std::string start_dir(const std::string& tree) {
+  return env_or("E2E_CWD", tree);
 }
 
 void keep(const std::string& dir, const std::vector<Line>& lines) {

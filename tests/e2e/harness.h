@@ -150,9 +150,15 @@ std::string checksums(const std::string& dir);
 std::string changed_files(const std::string& before, const std::string& after);
 
 // The program under test and its run-time tree: the build's own, unless
-// E2E_DEMO names another build of the program.
+// E2E_DEMO names another build of the program, or a command that starts an
+// installed copy, and E2E_RUN_DIR that copy's tree.
 std::string demo_exe();
 std::string run_dir();
+// An installed tree (E2E_RUN_DIR) is run in place, as its users run it;
+// otherwise cases run a fresh copy of the build's tree.
+bool installed_tree();
+// The folder the program is started from: E2E_CWD, else the tree it runs on.
+std::string start_dir(const std::string& tree);
 
 // With E2E_KEEP set to a directory, a case's files and its time-stamped
 // output are copied there for a look after the run.

@@ -1,5 +1,6 @@
 // The whole demo on a private X server with its sound recorded: what it
-// prints, shows and plays and when, and that it leaves its files alone.
+// prints, shows and plays and when, and that it leaves its files alone; the
+// build's tree, or an installed one started as its users start it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -66,10 +67,14 @@ class FullRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     r = new Result;
-    r->tree = r->dir / "tree";
     r->capture = r->dir / "mix.raw";
-    mkdir(r->tree.c_str(), 0755);
-    copy_tree(run_dir(), r->tree);
+    if (installed_tree()) {
+      r->tree = run_dir();
+    } else {
+      r->tree = r->dir / "tree";
+      mkdir(r->tree.c_str(), 0755);
+      copy_tree(run_dir(), r->tree);
+    }
     r->sums_before = checksums(r->tree);
     {
       Xvfb x;
@@ -77,7 +82,7 @@ class FullRun : public testing::Test {
         r->setup = "no X server";
         return;
       }
-      Demo d({demo_exe()}, r->tree,
+      Demo d({demo_exe()}, start_dir(r->tree),
              {{"SDL_VIDEODRIVER", "x11"},
               {"DISPLAY", x.display()},
               {"SDL_AUDIODRIVER", "disk"},
