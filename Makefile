@@ -7,12 +7,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
+WIN_BUILD ?= build-win
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
 # them the tests take the distribution's build of that library.
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build
+.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build \
+  windows windows-deps
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -22,6 +24,7 @@ help:
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
+	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
 	@echo "make clean   remove the build folders"
 
 deps:
@@ -92,5 +95,20 @@ bench: test-build sdl2
 docs: test-build
 	@scripts/contact-sheet.sh $(BUILD)
 
+windows-deps:
+	@scripts/install-deps.sh demo windows
+
+# The libraries cross-built from THIRD_PARTY into $(WIN_BUILD)/prefix (each
+# kept until its source or options change), the demo against them, and the
+# zip with the native build's pictures, font and music.
+windows: build windows-deps
+	@scripts/windows-libs.sh $(WIN_BUILD) $(THIRD_PARTY)
+	@PKG_CONFIG_LIBDIR=$(abspath $(WIN_BUILD))/prefix/lib/pkgconfig PKG_CONFIG_PATH= \
+	  cmake -S . -B $(WIN_BUILD)/demo -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) > /dev/null
+	@cmake --build $(WIN_BUILD)/demo --target demo -j$(JOBS)
+	@scripts/windows-package.sh $(WIN_BUILD) $(WIN_BUILD)/demo/run/demo.exe \
+	  $(WIN_BUILD)/prefix $(BUILD)/run
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

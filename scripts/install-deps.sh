@@ -15,6 +15,9 @@ demo=(build-essential cmake pkg-config
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
+# The Windows build: its cross-compilers, the autotools that SDL 1.2's release
+# source needs, zip for the package and Wine to run it.
+windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip wine wine64)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -27,6 +30,7 @@ for g in "${groups[@]}"; do
   case $g in
     demo) pkgs+=("${demo[@]}") ;;
     test) pkgs+=("${test[@]}") ;;
+    windows) pkgs+=("${windows[@]}") ;;
     *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
   esac
 done
