@@ -14,7 +14,7 @@ THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
 .PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build \
-  windows windows-deps
+  windows windows-deps windows-test-tree test-windows
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -25,6 +25,7 @@ help:
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
+	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
 	@echo "make clean   remove the build folders"
 
 deps:
@@ -66,6 +67,7 @@ test: test-build sdl2
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
 	  > /dev/null
+	@$(MAKE) --no-print-directory windows-test-tree
 	@cmake --build $(BUILD) -j$(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
 	  > /dev/null
@@ -109,6 +111,17 @@ windows: build windows-deps
 	@cmake --build $(WIN_BUILD)/demo --target demo -j$(JOBS)
 	@scripts/windows-package.sh $(WIN_BUILD) $(WIN_BUILD)/demo/run/demo.exe \
 	  $(WIN_BUILD)/prefix $(BUILD)/run
+
+# The test tree told where the zip and the Wine prefix (made once) are.
+windows-test-tree: windows
+	@scripts/wine-prefix.sh $(WIN_BUILD)/wine
+	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \
+	  -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine > /dev/null
+
+# The Windows package's runs alone.
+test-windows: test-build windows-test-tree
+	@cmake --build $(BUILD) --target win_tests -j$(JOBS)
+	cd $(BUILD) && ctest -L windows --output-on-failure
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
