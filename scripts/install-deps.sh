@@ -16,8 +16,10 @@ test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
 # The Windows build: its cross-compilers, the autotools that SDL 1.2's release
-# source needs, zip for the package and Wine to run it.
-windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip wine wine64)
+# source needs, zip for the package; unzip, Wine and X11's headers for its
+# tests, which find the program's window.
+windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip wine wine64
+         libx11-dev)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

@@ -128,7 +128,10 @@ TEST_F(WinFullRun, StdoutHoldsFrameReportsAndTheRevealSeconds) {
   ASSERT_FALSE(r->out.seconds.empty()) << "no seconds lines: the reveal printed nothing";
   std::string last = r->out.seconds.back().text;
   EXPECT_TRUE(last == "39" || last == "40") << "the last second is " << last;
-  EXPECT_TRUE(r->sync.ok) << "the seconds lines do not fit when stdout.txt grew";
+  ASSERT_TRUE(r->sync.ok) << "the seconds lines do not fit when stdout.txt grew";
+  // Narrow enough to put the screenshots either side of the gravestone switch.
+  EXPECT_LT(r->sync.hi - r->sync.lo, 200)
+      << "the clock starts " << r->sync.lo << ".." << r->sync.hi << " ms after the launch";
 }
 
 TEST_F(WinFullRun, OpeningShowsBackdropArrowAndCaptions) {
