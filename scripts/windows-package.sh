@@ -42,9 +42,9 @@ exit when it is empty.
 
 The DLLs are SDL 1.2.15, SDL_image 1.2.12 (with libpng 1.6.43 and zlib)
 and SDL_mixer 1.2.12 (with libogg 1.3.5 and libvorbis 1.3.7), built from
-their release sources; they are under the GNU LGPL 2.1 (SDL) and zlib or
-BSD-style licences, and may be replaced by other builds of the same
-releases.
+their release sources. SDL is under the GNU LGPL 2.1, the others under
+the zlib, libpng and BSD licences; each DLL may be replaced by another
+build of the same release.
 TXT
 (cd "$out" && zip -qr "$name.zip" "$name")
 echo "windows-package: $out/$name.zip" >&2

@@ -55,6 +55,10 @@ class WinFullRun : public testing::Test {
   static void SetUpTestSuite() {
     r = new Result;
     r->tree = unpack(r->dir.path);
+    if (!exists(r->tree + "/korpane.exe")) {
+      r->setup = std::string("no korpane.exe in ") + WIN_PACKAGE;
+      return;
+    }
     e2e::Xvfb x;
     e2e::WindowManager wm(x);
     if (!x.ok() || !wm.ok()) {
@@ -130,8 +134,8 @@ TEST_F(WinFullRun, StdoutHoldsFrameReportsAndTheRevealSeconds) {
   EXPECT_TRUE(last == "39" || last == "40") << "the last second is " << last;
   ASSERT_TRUE(r->sync.ok) << "the seconds lines do not fit when stdout.txt grew";
   // Narrow enough to put the screenshots either side of the gravestone switch.
-  EXPECT_LT(r->sync.hi - r->sync.lo, 200)
-      << "the clock starts " << r->sync.lo << ".." << r->sync.hi << " ms after the launch";
+  EXPECT_LT(r->sync.hi - r->sync.lo, 200) << "the clock starts " << r->sync.lo << ".."
+                                          << r->sync.hi << " ms after the launch";
 }
 
 TEST_F(WinFullRun, OpeningShowsBackdropArrowAndCaptions) {
@@ -200,6 +204,10 @@ Outcome run_case(const Case& c) {
   Outcome o;
   fx::TempDir dir;
   std::string tree = unpack(dir.path);
+  if (!exists(tree + "/korpane.exe")) {
+    o.setup = std::string("no korpane.exe in ") + WIN_PACKAGE;
+    return o;
+  }
   if (*c.remove) unlink((tree + "/" + c.remove).c_str());
   e2e::Xvfb x;
   e2e::WindowManager wm(x);
