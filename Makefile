@@ -7,13 +7,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
+WIN_BUILD ?= build-win
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
 # them the tests take the distribution's build of that library.
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
 .PHONY: help deps test-deps package-deps build test-build run test bench docs clean sdl2 fuzz \
-  fuzz-build dist package
+  fuzz-build dist package windows windows-deps windows-test-tree test-windows
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -25,6 +26,8 @@ help:
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
+	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
+	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
 	@echo "make clean   remove the build folders"
 
 deps:
@@ -79,6 +82,8 @@ test: test-build sdl2
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
 	  > /dev/null
+	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then $(MAKE) --no-print-directory windows-test-tree; \
+	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; fi
 	@cmake --build $(BUILD) -j$(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
 	  > /dev/null
@@ -110,5 +115,31 @@ bench: test-build sdl2
 docs: test-build
 	@cmake --build $(BUILD) --target docs
 
+windows-deps:
+	@scripts/install-deps.sh demo windows
+
+# The libraries cross-built from THIRD_PARTY into $(WIN_BUILD)/prefix (each
+# kept until its source or options change), the demo against them, and the
+# zip with the native build's pictures, font and music.
+windows: build windows-deps
+	@scripts/windows-libs.sh $(WIN_BUILD) $(THIRD_PARTY)
+	@PKG_CONFIG_LIBDIR=$(abspath $(WIN_BUILD))/prefix/lib/pkgconfig PKG_CONFIG_PATH= \
+	  cmake -S . -B $(WIN_BUILD)/demo -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) > /dev/null
+	@cmake --build $(WIN_BUILD)/demo --target demo -j$(JOBS)
+	@scripts/windows-package.sh $(WIN_BUILD) $(WIN_BUILD)/demo/run/demo.exe \
+	  $(WIN_BUILD)/prefix $(BUILD)/run
+
+# The test tree told where the zip and the Wine prefix (made once) are.
+windows-test-tree: windows
+	@scripts/wine-prefix.sh $(WIN_BUILD)/wine
+	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \
+	  -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine > /dev/null
+
+# The Windows package's runs alone.
+test-windows: test-build windows-test-tree
+	@cmake --build $(BUILD) --target win_tests -j$(JOBS)
+	cd $(BUILD) && ctest -L windows --output-on-failure
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

@@ -18,6 +18,11 @@ test=(libgtest-dev libbenchmark-dev
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)
+# The Windows build: its cross-compilers, the autotools that SDL 1.2's release
+# source needs, zip for the package; unzip, Wine and X11's headers for its
+# tests, which find the program's window.
+windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip wine wine64
+         libx11-dev)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -31,6 +36,7 @@ for g in "${groups[@]}"; do
     demo) pkgs+=("${demo[@]}") ;;
     test) pkgs+=("${test[@]}") ;;
     package) pkgs+=("${package[@]}") ;;
+    windows) pkgs+=("${windows[@]}") ;;
     *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
   esac
 done

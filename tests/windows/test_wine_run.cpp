@@ -1,0 +1,271 @@
+// The Windows package, unpacked from its zip, under Wine on a private X
+// server: a whole run, what it writes to stdout.txt and shows; then runs that
+// Escape or a close request end early, or that lack a picture or a sound
+// device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "harness.h"
+#include "output.h"
+#include "support.h"
+#include "wine.h"
+
+namespace win {
+namespace {
+
+using e2e::Output;
+using e2e::Shot;
+
+bool exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// The Linux run's moments, counted from when the window appears, which is
+// just after the demo clock starts.
+struct Planned {
+  const char* name;
+  double at;
+};
+const Planned kShots[] = {{"opening", 1000},
+                          {"reveal", 21500},
+                          {"closing", 42000},
+                          {"stone1", 45700},
+                          {"stone2", 46300}};
+
+struct Result {
+  fx::TempDir dir;
+  std::string setup, tree;
+  double seen = 0;  // ms since the launch
+  std::vector<Shot> shots;
+  int status = -1;
+  double ended_at = 0;
+  bool err_left = true;
+  std::string out_bytes;
+  Text text;
+  Output out;
+  e2e::Sync sync;
+};
+
+class WinFullRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r = new Result;
+    r->tree = unpack(r->dir.path);
+    if (!exists(r->tree + "/korpane.exe")) {
+      r->setup = std::string("no korpane.exe in ") + WIN_PACKAGE;
+      return;
+    }
+    e2e::Xvfb x;
+    e2e::WindowManager wm(x);
+    if (!x.ok() || !wm.ok()) {
+      r->setup = "no X server or window manager";
+      return;
+    }
+    Env env = wine_env(x, r->dir.path, true);
+    std::vector<std::pair<double, long>> growth;
+    {
+      e2e::Demo d({"wine", r->tree + "/korpane.exe"}, r->tree, env);
+      e2e::Growth g(d, r->tree + "/stdout.txt");
+      if (!wait_window(x, d, 20000, &r->seen)) r->setup = "no SDL_app window";
+      for (const Planned& p : kShots) {
+        if (!r->setup.empty()) break;
+        d.sleep_until(r->seen + p.at);
+        if (d.wait_exit(d.now())) break;
+        r->shots.push_back(e2e::screenshot(x, d, p.name, r->dir.path));
+      }
+      d.wait_exit(r->seen + 60000);
+      growth = g.log();
+      r->status = d.status();
+      r->ended_at = d.ended_at();
+    }
+    end_wine(env);
+    r->err_left = exists(r->tree + "/stderr.txt");
+    r->out_bytes = fx::read_file(r->tree + "/stdout.txt");
+    r->text = read_text(r->tree + "/stdout.txt");
+    r->out = e2e::split_output(r->text.lines);
+    r->sync = sync_flushes(r->text, r->out, growth, r->seen);
+  }
+  void SetUp() override { ASSERT_EQ(r->setup, ""); }
+  static void TearDownTestSuite() {
+    e2e::keep(r->dir.path, r->text.lines);
+    delete r;
+  }
+
+  static const Shot* shot(const std::string& name) {
+    for (const Shot& s : r->shots)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
+  static e2e::Picture picture(const Shot& s) {
+    std::string png = e2e::to_png(s);
+    return png.empty() ? e2e::Picture() : e2e::load_picture(png);
+  }
+  static e2e::Window window(const Shot& s) {
+    return e2e::clock_window(r->sync, s.from, s.to);
+  }
+
+  static Result* r;
+};
+
+Result* WinFullRun::r = nullptr;
+
+TEST_F(WinFullRun, EndsByItselfAfterTheTimeline) {
+  EXPECT_EQ(r->status, 0);
+  // The clock starts before the window appears; Wine takes a while to end.
+  EXPECT_GE(r->ended_at, r->seen + 49000) << "ended too early";
+  EXPECT_LE(r->ended_at, r->seen + 53000) << "ended too late";
+  EXPECT_FALSE(r->err_left) << "stderr.txt holds: "
+                            << fx::read_file(r->tree + "/stderr.txt");
+}
+
+TEST_F(WinFullRun, StdoutHoldsFrameReportsAndTheRevealSeconds) {
+  ASSERT_EQ(r->out.problem, "");
+  for (const e2e::Line& w : r->out.words) ADD_FAILURE() << "unexpected line: " << w.text;
+  EXPECT_EQ(r->out_bytes.substr(r->out_bytes.size() - 2), "\r\n")
+      << "stdout.txt ends in the middle of a line";
+  EXPECT_EQ(e2e::check_reports(r->out), "");
+  EXPECT_EQ(e2e::check_pace(r->out), "");
+  ASSERT_FALSE(r->out.seconds.empty()) << "no seconds lines: the reveal printed nothing";
+  std::string last = r->out.seconds.back().text;
+  EXPECT_TRUE(last == "39" || last == "40") << "the last second is " << last;
+  ASSERT_TRUE(r->sync.ok) << "the seconds lines do not fit when stdout.txt grew";
+  // Narrow enough to put the screenshots either side of the gravestone switch.
+  EXPECT_LT(r->sync.hi - r->sync.lo, 200) << "the clock starts " << r->sync.lo << ".."
+                                          << r->sync.hi << " ms after the launch";
+}
+
+TEST_F(WinFullRun, OpeningShowsBackdropArrowAndCaptions) {
+  const Shot* s = shot("opening");
+  ASSERT_TRUE(s && s->taken) << "no screenshot of the opening";
+  ASSERT_TRUE(r->sync.ok) << "no demo clock";
+  EXPECT_EQ(e2e::check_opening(picture(*s), e2e::load_assets(r->tree), window(*s)), "");
+}
+
+TEST_F(WinFullRun, RevealUncoversTheRuneInPlace) {
+  const Shot* s = shot("reveal");
+  ASSERT_TRUE(s && s->taken) << "no screenshot of the reveal";
+  EXPECT_EQ(e2e::check_reveal(picture(*s), e2e::load_assets(r->tree)), "");
+}
+
+TEST_F(WinFullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
+  ASSERT_TRUE(r->sync.ok) << "no demo clock";
+  e2e::Assets a = e2e::load_assets(r->tree);
+  for (const char* name : {"closing", "stone1", "stone2"}) {
+    const Shot* s = shot(name);
+    ASSERT_TRUE(s && s->taken) << "no screenshot " << name;
+    EXPECT_EQ(e2e::check_closing(picture(*s), a, window(*s)), "")
+        << "screenshot " << name;
+  }
+  EXPECT_LT(window(*shot("stone1")).hi, 46000u);
+  EXPECT_GE(window(*shot("stone2")).lo, 46000u);
+}
+
+// Runs ended by input in the opening, 3 s after the window appears.
+enum class Input { escape, close };
+
+struct Case {
+  const char* name;
+  const char* remove;  // a file taken from the tree, or ""
+  bool sound;
+  Input input;
+  const char* err;    // how stderr.txt starts; "" when it must be gone
+  const char* early;  // a line on the process's own standard error, or ""
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const Case kCases[] = {
+    {"escape", "", true, Input::escape, "", ""},
+    {"close_request", "", true, Input::close, "", ""},
+    // The pictures load before SDL's start-up code opens stderr.txt: the
+    // line goes to the standard error the process started with, which Wine
+    // passes on (a Windows program started from Explorer has none).
+    {"missing_picture", "data/arrow.png", true, Input::escape, "",
+     "demo: cannot load data/arrow.png: "},
+    {"no_sound_device", "", false, Input::escape,
+     "demo: Mix_OpenAudio failed, running without sound: ", ""},
+};
+
+struct Outcome {
+  std::string setup, err, early;
+  bool err_left = false;
+  int status = -1;
+  double sent = 0, ended_at = 0;
+  Output out;
+};
+
+Outcome run_case(const Case& c) {
+  Outcome o;
+  fx::TempDir dir;
+  std::string tree = unpack(dir.path);
+  if (!exists(tree + "/korpane.exe")) {
+    o.setup = std::string("no korpane.exe in ") + WIN_PACKAGE;
+    return o;
+  }
+  if (*c.remove) unlink((tree + "/" + c.remove).c_str());
+  e2e::Xvfb x;
+  e2e::WindowManager wm(x);
+  if (!x.ok() || !wm.ok()) {
+    o.setup = "no X server or window manager";
+    return o;
+  }
+  Env env = wine_env(x, dir.path, c.sound);
+  {
+    e2e::Demo d({"wine", tree + "/korpane.exe"}, tree, env);
+    double seen = 0;
+    unsigned long w = wait_window(x, d, 20000, &seen);
+    if (!w) o.setup = "no SDL_app window";
+    d.sleep_until(seen + 3000);
+    if (w && c.input == Input::escape)
+      e2e::command({"xdotool", "key", "--delay", "0", "Escape"},
+                   {{"DISPLAY", x.display()}});
+    if (w && c.input == Input::close && !close_request(x, w))
+      o.setup = "no close request";
+    o.sent = d.now();
+    d.wait_exit(o.sent + 20000);
+    o.status = d.status();
+    o.ended_at = d.ended_at();
+    o.early = d.err();
+  }
+  end_wine(env);
+  o.err_left = exists(tree + "/stderr.txt");
+  o.err = fx::read_file(tree + "/stderr.txt");
+  o.out = e2e::split_output(read_text(tree + "/stdout.txt").lines);
+  return o;
+}
+
+class WinQuit : public testing::TestWithParam<Case> {};
+
+TEST_P(WinQuit, EndsWithStatusZeroAndReportsOnStderrTxt) {
+  const Case& c = GetParam();
+  Outcome o = run_case(c);
+  ASSERT_EQ(o.setup, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_LT(o.ended_at - o.sent, 1000)
+      << "it took " << o.ended_at - o.sent << " ms to end";
+  ASSERT_EQ(o.out.problem, "");
+  EXPECT_GE(o.out.reports.size(), 2u) << "it did not run until the input";
+  if (!*c.err) {
+    EXPECT_FALSE(o.err_left) << "stderr.txt holds: " << o.err;
+  } else {
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << "stderr.txt holds: " << o.err;
+  }
+  if (*c.early) {
+    EXPECT_NE(("\n" + o.early).find(std::string("\n") + c.early), std::string::npos)
+        << "the process's standard error holds: " << o.early;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WinQuit, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
+}  // namespace win
