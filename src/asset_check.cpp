@@ -83,7 +83,29 @@ bool read_file(const char* path, std::string& bytes) {
   return true;
 }
 
+#ifdef _WIN32
+static bool holding = true;
+
+// Made on first use: the loads run in other files' static constructors.
+static std::string& held() {
+  static std::string lines;
+  return lines;
+}
+
+void write_held_lines() {
+  holding = false;
+  std::fputs(held().c_str(), stderr);
+  held().clear();
+}
+#endif
+
 void say_cannot_load(const char* path, const char* why) {
+#ifdef _WIN32
+  if (holding) {
+    held() += std::string("demo: cannot load ") + path + ": " + why + "\n";
+    return;
+  }
+#endif
   std::fprintf(stderr, "demo: cannot load %s: %s\n", path, why);
 }
 

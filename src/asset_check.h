@@ -28,6 +28,12 @@ bool read_file(const char* path, std::string& bytes);
 // The one line on standard error for a picture or track left out.
 void say_cannot_load(const char* path, const char* why);
 
+#ifdef _WIN32
+// SDL's start-up code opens stderr.txt only after the global objects have
+// loaded their images, so until the demo's main calls this, the lines wait.
+void write_held_lines();
+#endif
+
 // The mixer's load of a whole track, after the check: a refused track is
 // reported on standard error and gives null, its reason left as SDL's error.
 Mix_Chunk* load_track(const char* path);

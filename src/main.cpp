@@ -9,6 +9,9 @@
 
 #include "SDL.h"
 #include "SDL_mixer.h"
+#ifdef _WIN32
+#include "asset_check.h"
+#endif
 #include "font.h"
 #include "fps_limiter.h"
 #include "kommando.h"
@@ -103,6 +106,9 @@ void skene2() {
 int main(int argc, char* argv[]) {
   (void)argc;
   (void)argv;
+#ifdef _WIN32
+  write_held_lines();  // stderr.txt is open now
+#endif
   skene = 1;
   InitStuff();
   if (!screen) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "frames.h"
 #include "harness.h"
 #include "output.h"
@@ -172,8 +173,7 @@ struct Case {
   const char* remove;  // a file taken from the tree, or ""
   bool sound;
   Input input;
-  const char* err;    // how stderr.txt starts; "" when it must be gone
-  const char* early;  // a line on the process's own standard error, or ""
+  const char* err;  // how stderr.txt starts; "" when it must be gone
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -181,15 +181,14 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"escape", "", true, Input::escape, "", ""},
-    {"close_request", "", true, Input::close, "", ""},
-    // The pictures load before SDL's start-up code opens stderr.txt: the
-    // line goes to the standard error the process started with, which Wine
-    // passes on (a Windows program started from Explorer has none).
-    {"missing_picture", "data/arrow.png", true, Input::escape, "",
+    {"escape", "", true, Input::escape, ""},
+    {"close_request", "", true, Input::close, ""},
+    // The pictures load before SDL's start-up code opens stderr.txt; the
+    // line waits for it instead of going to the process's own standard error.
+    {"missing_picture", "data/arrow.png", true, Input::escape,
      "demo: cannot load data/arrow.png: "},
     {"no_sound_device", "", false, Input::escape,
-     "demo: Mix_OpenAudio failed, running without sound: ", ""},
+     "demo: Mix_OpenAudio failed, running without sound: "},
 };
 
 struct Outcome {
@@ -256,16 +255,12 @@ TEST_P(WinQuit, EndsWithStatusZeroAndReportsOnStderrTxt) {
   } else {
     EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << "stderr.txt holds: " << o.err;
   }
-  if (*c.early) {
-    EXPECT_NE(("\n" + o.early).find(std::string("\n") + c.early), std::string::npos)
-        << "the process's standard error holds: " << o.early;
-  }
+  // Every line of the demo's own lands in stderr.txt, none where no one sees it.
+  EXPECT_EQ(o.early.find("demo: "), std::string::npos)
+      << "the process's standard error holds: " << o.early;
 }
 
-INSTANTIATE_TEST_SUITE_P(Wine, WinQuit, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& i) {
-                           return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Wine, WinQuit, testing::ValuesIn(kCases), fx::ByName());
 
 }  // namespace
 }  // namespace win
