@@ -1,0 +1,70 @@
+// What the demo needs of SDL 1.2 that Emscripten's SDL leaves out or only
+// pretends: reading a stream, colour keys and turning alpha off.
+mergeInto(LibraryManager.library, {
+  // A missing file gives no stream, as in SDL, so the demo can say so.
+  SDL_RWFromFile__deps: ['$SDL', '$FS', '$PATH_FS'],
+  SDL_RWFromFile: function(_name, mode) {
+    var name = UTF8ToString(_name);
+    if (!FS.analyzePath(PATH_FS.resolve(name)).exists) {
+      SDL.error = 'Couldn\'t open ' + name;
+      return 0;
+    }
+    var id = SDL.rwops.length;
+    SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
+    return id;
+  },
+
+  web_rw_read__deps: ['$SDL', '$FS'],
+  web_rw_read: function(id, ptr, size, n) {
+    var rw = SDL.rwops[id];
+    if (!rw || size <= 0) return -1;
+    if (rw.data === undefined) {
+      try {
+        rw.data = rw.filename !== undefined ? FS.readFile(rw.filename)
+                                            : HEAPU8.slice(rw.bytes, rw.bytes + rw.count);
+      } catch (e) {
+        SDL.error = 'Error reading ' + rw.filename;
+        return -1;
+      }
+      rw.pos = 0;
+    }
+    var k = Math.min(n, Math.floor((rw.data.length - rw.pos) / size));
+    HEAPU8.set(rw.data.subarray(rw.pos, rw.pos + k * size), ptr);
+    rw.pos += k * size;
+    return k;
+  },
+
+  web_rw_close__deps: ['SDL_FreeRW'],
+  web_rw_close: function(id) {
+    _SDL_FreeRW(id);
+    return 0;
+  },
+
+  // Alpha off makes every pixel opaque, as SDL's blits then ignore it.
+  SDL_SetAlpha__deps: ['$SDL'],
+  SDL_SetAlpha: function(surf, flag, alpha) {
+    var s = SDL.surfaces[surf];
+    s.alpha = (flag & 0x00010000) ? alpha : 255;  // SDL_SRCALPHA
+    if (flag & 0x00010000) return 0;
+    var image = s.ctx.getImageData(0, 0, s.width, s.height);
+    var d = image.data;
+    for (var i = 3; i < d.length; i += 4) d[i] = 255;
+    s.ctx.putImageData(image, 0, 0);
+    return 0;
+  },
+
+  // The key's pixels become transparent in the surface's canvas, which the
+  // blits draw with; SDL_MapRGB gives keys as 0xAABBGGRR.
+  SDL_SetColorKey__deps: ['$SDL'],
+  SDL_SetColorKey: function(surf, flag, key) {
+    if (!(flag & 0x1000)) return 0;  // SDL_SRCCOLORKEY
+    var s = SDL.surfaces[surf];
+    var r = key & 255, g = (key >> 8) & 255, b = (key >> 16) & 255;
+    var image = s.ctx.getImageData(0, 0, s.width, s.height);
+    var d = image.data;
+    for (var i = 0; i < d.length; i += 4)
+      if (d[i] === r && d[i + 1] === g && d[i + 2] === b) d[i + 3] = 0;
+    s.ctx.putImageData(image, 0, 0);
+    return 0;
+  },
+});
