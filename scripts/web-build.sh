@@ -35,7 +35,7 @@ done
 # Asyncify lets SDL_Delay hand the frame back to the browser; stb_image
 # decodes the pictures as they are loaded, before the first frame.
 em++ -O2 "${objs[@]}" -o "$out/demo.js" \
-  -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
+  -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 \
   --js-library "$here/web/library_web.js" \
   --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
 cp "$here/web/index.html" "$out/index.html"

@@ -1,12 +1,13 @@
 // What the demo needs of SDL 1.2 that Emscripten's SDL leaves out or only
-// pretends: reading a stream, colour keys and turning alpha off.
+// gets wrong: reading and closing a stream, errors, colour keys and turning
+// alpha off.
 mergeInto(LibraryManager.library, {
   // A missing file gives no stream, as in SDL, so the demo can say so.
   SDL_RWFromFile__deps: ['$SDL', '$FS', '$PATH_FS'],
   SDL_RWFromFile: function(_name, mode) {
     var name = UTF8ToString(_name);
     if (!FS.analyzePath(PATH_FS.resolve(name)).exists) {
-      SDL.error = 'Couldn\'t open ' + name;
+      SDL.errorMessage = allocateUTF8('Couldn\'t open ' + name);
       return 0;
     }
     var id = SDL.rwops.length;
@@ -23,7 +24,7 @@ mergeInto(LibraryManager.library, {
         rw.data = rw.filename !== undefined ? FS.readFile(rw.filename)
                                             : HEAPU8.slice(rw.bytes, rw.bytes + rw.count);
       } catch (e) {
-        SDL.error = 'Error reading ' + rw.filename;
+        SDL.errorMessage = allocateUTF8('Error reading ' + rw.filename);
         return -1;
       }
       rw.pos = 0;
@@ -32,6 +33,14 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(rw.data.subarray(rw.pos, rw.pos + k * size), ptr);
     rw.pos += k * size;
     return k;
+  },
+
+  // Its own version also drops the unused slot 0 once every stream is
+  // closed, and the next stream then gets number 0, which reads as null.
+  SDL_FreeRW__deps: ['$SDL'],
+  SDL_FreeRW: function(id) {
+    SDL.rwops[id] = null;
+    while (SDL.rwops.length > 1 && SDL.rwops[SDL.rwops.length - 1] === null) SDL.rwops.pop();
   },
 
   web_rw_close__deps: ['SDL_FreeRW'],
@@ -57,7 +66,8 @@ mergeInto(LibraryManager.library, {
   // blits draw with; SDL_MapRGB gives keys as 0xAABBGGRR.
   SDL_SetColorKey__deps: ['$SDL'],
   SDL_SetColorKey: function(surf, flag, key) {
-    if (!(flag & 0x1000)) return 0;  // SDL_SRCCOLORKEY
+    // SDL_SRCCOLORKEY: SDL 1.2's value, or that of Emscripten's headers.
+    if (!(flag & (0x1000 | 0x20000))) return 0;
     var s = SDL.surfaces[surf];
     var r = key & 255, g = (key >> 8) & 255, b = (key >> 16) & 255;
     var image = s.ctx.getImageData(0, 0, s.width, s.height);

@@ -1,0 +1,199 @@
+// Drives headless Chromium through its DevTools protocol over a pipe (no
+// packages needed): loads the page from URL, clicks start, and writes to OUT
+// what the checks read: console.txt (ms since the click, tab, line),
+// shots.txt (name, tab, demo clock) with NAME.ppm frames of the canvas,
+// end.txt (ms since the click and exit status) and escape.txt (the same for
+// a run ended by Escape). Usage: node drive.js URL OUT
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [url, out] = process.argv.slice(2);
+// Demo clock moments of the real-run test's screenshots: the opening before
+// its noise, the reveal, the closing scene and either side of 46 s.
+const shots = [
+  ['opening', 1000],
+  ['reveal', 21500],
+  ['closing', 42000],
+  ['stone1', 45700],
+  ['stone2', 46300],
+];
+
+function fail(msg) {
+  process.stderr.write(`drive.js: ${msg}\n`);
+  process.exit(1);
+}
+
+class Browser {
+  constructor() {
+    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
+    const flags = [
+      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-sandbox', '--remote-debugging-pipe', '--autoplay-policy=user-gesture-required',
+      `--user-data-dir=${this.profile}`, '--window-size=800,600', 'about:blank',
+    ];
+    this.proc = spawn('/usr/bin/chromium', flags, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    this.proc.stderr.on('data', () => {});
+    this.next = 1;
+    this.waiting = new Map();
+    this.listeners = [];
+    let buf = Buffer.alloc(0);
+    this.proc.stdio[4].on('data', (d) => {
+      buf = Buffer.concat([buf, d]);
+      for (let end; (end = buf.indexOf(0)) >= 0; buf = buf.subarray(end + 1))
+        this.receive(JSON.parse(buf.subarray(0, end).toString()));
+    });
+    this.proc.on('exit', () => this.waiting.forEach((w) => w.reject(new Error('Chromium exited'))));
+  }
+  receive(m) {
+    if (m.id && this.waiting.has(m.id)) {
+      const w = this.waiting.get(m.id);
+      this.waiting.delete(m.id);
+      if (m.error) w.reject(new Error(`${w.method}: ${m.error.message}`));
+      else w.resolve(m.result);
+    } else if (m.method) {
+      this.listeners.forEach((l) => l(m));
+    }
+  }
+  send(method, params = {}, sessionId) {
+    const id = this.next++;
+    const msg = { id, method, params };
+    if (sessionId) msg.sessionId = sessionId;
+    this.proc.stdio[3].write(JSON.stringify(msg) + '\0');
+    return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject, method }));
+  }
+  async close() {
+    const exited = new Promise((resolve) => this.proc.on('exit', resolve));
+    this.proc.kill();
+    await exited;
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// One page in its own session, with its console and a way to evaluate.
+async function openPage(b) {
+  const { targetId } = await b.send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await b.send('Target.attachToTarget', { targetId, flatten: true });
+  const page = {
+    lines: [],
+    errors: [],
+    clickedAt: 0,
+    send: (m, p) => b.send(m, p, sessionId),
+    async eval(expr) {
+      const r = await page.send('Runtime.evaluate', { expression: expr, returnByValue: true });
+      if (r.exceptionDetails) throw new Error(`${expr}: ${r.exceptionDetails.text}`);
+      return r.result.value;
+    },
+  };
+  b.listeners.push((m) => {
+    if (m.sessionId !== sessionId) return;
+    const at = Date.now() - page.clickedAt;
+    if (m.method === 'Runtime.consoleAPICalled') {
+      const text = m.params.args.map((a) => a.value).join(' ');
+      (m.params.type === 'log' ? page.lines : page.errors).push([at, text]);
+    } else if (m.method === 'Runtime.exceptionThrown') {
+      page.errors.push([at, m.params.exceptionDetails.exception?.description || 'exception']);
+    }
+  });
+  await page.send('Runtime.enable');
+  await page.send('Page.enable');
+  const loaded = new Promise((resolve) => b.listeners.push((m) => {
+    if (m.sessionId === sessionId && m.method === 'Page.loadEventFired') resolve();
+  }));
+  await page.send('Page.navigate', { url });
+  await loaded;
+  return page;
+}
+
+async function click(page) {
+  // The overlay covers the window; a real mouse press is the user gesture.
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, x: 400, y: 300, button: 'left', clickCount: 1 });
+  page.clickedAt = Date.now();
+}
+
+// The demo clock (SDL_GetTicks) once the program has set it, else -1.
+const clockExpr = "typeof SDL === 'object' && SDL.startTime ? Date.now() - SDL.startTime : -1";
+const endedExpr = 'document.body.dataset.exitStatus';
+
+async function waitFor(page, expr, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await page.eval(expr);
+    if (v !== undefined && v !== null && v !== false && v !== -1) return v;
+    if (Date.now() > until) return undefined;
+    await sleep(20);
+  }
+}
+
+// The canvas's pixels as a binary PPM, read in the same task as the clock,
+// so the frame shown is the one the clock's latest pass drew.
+async function grab(page) {
+  const v = await page.eval(`(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { clock: ${clockExpr}, w: c.width, h: c.height, rgb: btoa(s) };
+  })()`);
+  const head = Buffer.from(`P6\n${v.w} ${v.h}\n255\n`);
+  return { clock: v.clock, ppm: Buffer.concat([head, Buffer.from(v.rgb, 'base64')]) };
+}
+
+async function fullRun(b) {
+  const page = await openPage(b);
+  await click(page);
+  if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
+  const taken = [];
+  for (const [name, at] of shots) {
+    const now = await page.eval(clockExpr);
+    if (now >= 0 && now < at) await sleep(at - now);
+    const g = await grab(page);
+    fs.writeFileSync(path.join(out, `${name}.ppm`), g.ppm);
+    taken.push(`${name}\t${g.clock}\n`);
+  }
+  fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
+  const status = await waitFor(page, endedExpr, 20000);
+  const end = `${Date.now() - page.clickedAt}\t${status === undefined ? 'running' : status}\n`;
+  fs.writeFileSync(path.join(out, 'end.txt'), end);
+  const text = (lines) => lines.map((l) => `${l[0]}\t${l[1]}\n`).join('');
+  fs.writeFileSync(path.join(out, 'console.txt'), text(page.lines));
+  fs.writeFileSync(path.join(out, 'errors.txt'), text(page.errors));
+}
+
+// Escape three seconds in: the page must end at once.
+async function escapeRun(b) {
+  const page = await openPage(b);
+  await click(page);
+  if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
+  await sleep(3000);
+  const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+  const pressed = Date.now();
+  await sleep(30);
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  const status = await waitFor(page, endedExpr, 5000);
+  fs.writeFileSync(path.join(out, 'escape.txt'),
+                   `${Date.now() - pressed}\t${status === undefined ? 'running' : status}\n`);
+}
+
+async function main() {
+  fs.mkdirSync(out, { recursive: true });
+  const b = new Browser();
+  try {
+    await fullRun(b);
+    await escapeRun(b);
+  } catch (e) {
+    fail(e.message);
+  } finally {
+    await b.close();
+  }
+}
+
+if (require.main === module) main();
+module.exports = { Browser, openPage, click, grab, waitFor, clockExpr };
