@@ -7,12 +7,15 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
 # them the tests take the distribution's build of that library.
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build
+.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build \
+  web-deps web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -22,6 +25,8 @@ help:
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
+	@echo "make web     build the browser version into $(WEB_BUILD)/"
+	@echo "make serve-web  the same, served on http://127.0.0.1:$(WEB_PORT)/"
 	@echo "make clean   remove the build folders"
 
 deps:
@@ -45,6 +50,17 @@ test-build: test-deps
 run: build
 	@scripts/run-demo.sh $(BUILD)/run
 
+web-deps:
+	@scripts/install-deps.sh demo web
+
+# The browser version: the same sources through Emscripten, with the files
+# the native build generates in $(BUILD)/run.
+web: web-deps build
+	@scripts/web-build.sh $(WEB_BUILD) $(BUILD)/run
+
+serve-web: web
+	@scripts/serve-web.sh $(WEB_BUILD) $(WEB_PORT)
+
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
 sdl2: test-deps
@@ -58,11 +74,12 @@ sdl2: test-deps
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries; ctest's summary comes last.
+# SDL 1.2 libraries and in headless Chromium; ctest's summary comes last.
 test: test-build sdl2
+	@$(MAKE) --no-print-directory web
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
-	  > /dev/null
+	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) > /dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
 	  > /dev/null
@@ -93,4 +110,4 @@ docs: test-build
 	@scripts/contact-sheet.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

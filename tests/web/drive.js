@@ -1,7 +1,7 @@
 // Drives headless Chromium through its DevTools protocol over a pipe (no
 // packages needed): loads the page from URL, clicks start, and writes to OUT
 // what the checks read: console.txt (ms since the click, tab, line),
-// shots.txt (name, tab, demo clock) with NAME.ppm frames of the canvas,
+// shots.txt (demo clock, tab, name) with NAME.ppm frames of the canvas,
 // end.txt (ms since the click and exit status) and escape.txt (the same for
 // a run ended by Escape). Usage: node drive.js URL OUT
 'use strict';
@@ -155,7 +155,7 @@ async function fullRun(b) {
     if (now >= 0 && now < at) await sleep(at - now);
     const g = await grab(page);
     fs.writeFileSync(path.join(out, `${name}.ppm`), g.ppm);
-    taken.push(`${name}\t${g.clock}\n`);
+    taken.push(`${g.clock}\t${name}\n`);
   }
   fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
   const status = await waitFor(page, endedExpr, 20000);
