@@ -1,6 +1,6 @@
 // What the demo needs of SDL 1.2 that Emscripten's SDL leaves out or only
-// gets wrong: reading and closing a stream, errors, colour keys and turning
-// alpha off.
+// gets wrong: reading and closing a stream, errors, colour keys, turning
+// alpha off and drawing what the program wrote into a picture's pixels.
 mergeInto(LibraryManager.library, {
   // A missing file gives no stream, as in SDL, so the demo can say so.
   SDL_RWFromFile__deps: ['$SDL', '$FS', '$PATH_FS'],
@@ -49,7 +49,9 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  // Alpha off makes every pixel opaque, as SDL's blits then ignore it.
+  // Alpha off makes every pixel opaque, as SDL's blits then ignore it. The
+  // pictures come this way, so here their pixels are also copied to the
+  // memory the program writes (its noise) and marked to be drawn from there.
   SDL_SetAlpha__deps: ['$SDL'],
   SDL_SetAlpha: function(surf, flag, alpha) {
     var s = SDL.surfaces[surf];
@@ -59,7 +61,31 @@ mergeInto(LibraryManager.library, {
     var d = image.data;
     for (var i = 3; i < d.length; i += 4) d[i] = 255;
     s.ctx.putImageData(image, 0, 0);
+    if (s.buffer) {
+      HEAPU8.set(d, s.buffer);
+      s.fromMemory = true;
+    }
     return 0;
+  },
+
+  // A picture drawn from memory is first copied to its canvas, so what the
+  // program wrote into its pixels shows, as it does in SDL.
+  SDL_UpperBlit__deps: ['$SDL'],
+  SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
+    var s = SDL.surfaces[src];
+    if (s.fromMemory) {
+      var n = s.width * s.height * 4;
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, s.buffer, n);
+      if (s.key) {
+        // The program's own writes may be the key colour too.
+        pixels = pixels.slice();
+        for (var i = 0; i < n; i += 4)
+          if (pixels[i] === s.key[0] && pixels[i + 1] === s.key[1] && pixels[i + 2] === s.key[2])
+            pixels[i + 3] = 0;
+      }
+      s.ctx.putImageData(new ImageData(pixels, s.width, s.height), 0, 0);
+    }
+    return SDL.blitSurface(src, srcrect, dst, dstrect, false);
   },
 
   // The key's pixels become transparent in the surface's canvas, which the
@@ -75,6 +101,7 @@ mergeInto(LibraryManager.library, {
     for (var i = 0; i < d.length; i += 4)
       if (d[i] === r && d[i + 1] === g && d[i + 2] === b) d[i + 3] = 0;
     s.ctx.putImageData(image, 0, 0);
+    if (s.fromMemory) s.key = [r, g, b];
     return 0;
   },
 });
