@@ -24,7 +24,8 @@ std::vector<Line> rows(const std::string& file) {
   std::ifstream in(env("WEB_OUT") + "/" + file);
   for (std::string l; std::getline(in, l);) {
     size_t tab = l.find('\t');
-    if (tab != std::string::npos) out.push_back({std::stod(l.substr(0, tab)), l.substr(tab + 1)});
+    if (tab != std::string::npos)
+      out.push_back({std::stod(l.substr(0, tab)), l.substr(tab + 1)});
   }
   return out;
 }
