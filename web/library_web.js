@@ -1,6 +1,7 @@
 // What the demo needs of SDL 1.2 that Emscripten's SDL leaves out or only
 // gets wrong: reading and closing a stream, errors, colour keys, turning
-// alpha off and drawing what the program wrote into a picture's pixels.
+// alpha off, drawing what the program wrote into a picture's pixels and
+// stopping a freed chunk.
 mergeInto(LibraryManager.library, {
   // A missing file gives no stream, as in SDL, so the demo can say so.
   SDL_RWFromFile__deps: ['$SDL', '$FS', '$PATH_FS'],
@@ -66,6 +67,21 @@ mergeInto(LibraryManager.library, {
       s.fromMemory = true;
     }
     return 0;
+  },
+
+  // As in SDL_mixer, a freed chunk stops where it plays; Emscripten's only
+  // forgets it, and the music would go on into the closing scene.
+  Mix_FreeChunk__deps: ['$SDL'],
+  Mix_FreeChunk: function(id) {
+    var info = SDL.audios[id];
+    for (var i = 0; info && i < SDL.channels.length; ++i) {
+      var playing = SDL.channels[i].audio;
+      if (playing && playing.resource === info) {
+        playing.pause();
+        SDL.channels[i].audio = null;
+      }
+    }
+    SDL.audios[id] = null;
   },
 
   // A picture drawn from memory is first copied to its canvas, so what the

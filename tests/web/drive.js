@@ -2,8 +2,10 @@
 // packages needed): loads the page from URL, clicks start, and writes to OUT
 // what the checks read: console.txt (ms since the click, tab, line),
 // shots.txt (demo clock, tab, name) with NAME.ppm frames of the canvas,
-// end.txt (ms since the click and exit status) and escape.txt (the same for
-// a run ended by Escape). Usage: node drive.js URL OUT
+// sound.txt (demo clock, tab, the audio context's state, tab, the chunks
+// playing, by number, every 200 ms), end.txt (ms since the click and exit
+// status) and escape.txt (the same for a run ended by Escape).
+// Usage: node drive.js URL OUT
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -145,10 +147,37 @@ async function grab(page) {
   return { clock: v.clock, ppm: Buffer.concat([head, Buffer.from(v.rgb, 'base64')]) };
 }
 
+// Which of the mixer's chunks play, as Emscripten's SDL keeps them.
+const soundExpr = `(() => {
+  if (typeof SDL !== 'object' || !SDL.startTime || !SDL.channels) return null;
+  const ids = SDL.channels.filter((c) => c.audio && !c.audio.paused)
+                          .map((c) => SDL.audios.indexOf(c.audio.resource));
+  const state = SDL.audioContext ? SDL.audioContext.state : 'none';
+  return (Date.now() - SDL.startTime) + '\\t' + state + '\\t' + ids.join(' ');
+})()`;
+
+function sampleSound(page) {
+  const samples = [];
+  let stopped = false;
+  const done = (async () => {
+    while (!stopped) {
+      const v = await page.eval(soundExpr).catch(() => null);
+      if (v) samples.push(v + '\n');
+      await sleep(200);
+    }
+  })();
+  return async () => {
+    stopped = true;
+    await done;
+    return samples.join('');
+  };
+}
+
 async function fullRun(b) {
   const page = await openPage(b);
   await click(page);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
+  const stopSound = sampleSound(page);
   const taken = [];
   for (const [name, at] of shots) {
     const now = await page.eval(clockExpr);
@@ -159,6 +188,7 @@ async function fullRun(b) {
   }
   fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
   const status = await waitFor(page, endedExpr, 20000);
+  fs.writeFileSync(path.join(out, 'sound.txt'), await stopSound());
   const end = `${Date.now() - page.clickedAt}\t${status === undefined ? 'running' : status}\n`;
   fs.writeFileSync(path.join(out, 'end.txt'), end);
   const text = (lines) => lines.map((l) => `${l[0]}\t${l[1]}\n`).join('');

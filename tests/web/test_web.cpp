@@ -1,11 +1,14 @@
 // The browser build in headless Chromium, read from what drive.js wrote to
 // WEB_OUT: its console against the native program's output checks, its
 // canvas at the real-run test's moments against the frames built from the
-// images of WEB_RUN_DIR, the end of the timeline and Escape.
+// images of WEB_RUN_DIR, the mixer's tracks, the end of the timeline and
+// Escape.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "frames.h"
 #include "output.h"
@@ -103,6 +106,51 @@ TEST_F(Web, ClosingSceneShowsGravestoneAndDriftingPortrait) {
   // The two around the switch must lie on either side of it to prove it.
   EXPECT_LT(shot_window("stone1")->hi, 46000u);
   EXPECT_GE(shot_window("stone2")->lo, 46000u);
+}
+
+// A sample of the mixer's state: the chunks playing, by number.
+struct Sound {
+  uint32_t clock;
+  std::string context;
+  std::set<int> playing;
+};
+
+std::vector<Sound> sound() {
+  std::vector<Sound> out;
+  for (const Line& r : rows("sound.txt")) {
+    Sound s{static_cast<uint32_t>(r.at), r.text.substr(0, r.text.find('\t')), {}};
+    std::istringstream ids(r.text.substr(r.text.find('\t') + 1));
+    for (int id; ids >> id;) s.playing.insert(id);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Chunk 1 is the first track, 2 the second, in the order they are loaded.
+TEST_F(Web, SoundFollowsTheTimeline) {
+  std::vector<Sound> samples = sound();
+  ASSERT_GT(samples.size(), 150u) << "too few samples of the mixer";
+  Output out = split_output(rows("console.txt"));
+  ASSERT_FALSE(out.seconds.empty()) << "no reveal seconds to time the second track by";
+  // The second track starts on the frame of the first seconds line.
+  uint32_t reveal = static_cast<uint32_t>(std::stoul(out.seconds.front().text)) * 1000;
+  std::optional<uint32_t> second;
+  for (const Sound& s : samples) {
+    if (s.clock < 40000) {
+      EXPECT_EQ(s.context, "running") << "the audio context at " << s.clock << " ms";
+    }
+    if (s.clock >= 300 && s.clock <= 19000) {
+      EXPECT_TRUE(s.playing.count(1)) << "no first track at " << s.clock << " ms";
+    }
+    if (s.playing.count(2) && !second) second = s.clock;
+    // Both are released when the opening scene ends.
+    if (s.clock >= 40300) {
+      EXPECT_TRUE(s.playing.empty()) << "a track still plays at " << s.clock << " ms";
+    }
+  }
+  ASSERT_TRUE(second) << "the second track never played";
+  EXPECT_GE(*second, reveal) << "the second track started before the reveal";
+  EXPECT_LE(*second, reveal + 1400) << "the second track started late";
 }
 
 TEST_F(Web, EscapeEndsTheDemo) {
