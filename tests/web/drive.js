@@ -1,10 +1,12 @@
 // Drives headless Chromium through its DevTools protocol over a pipe (no
-// packages needed): loads the page from URL, clicks start, and writes to OUT
-// what the checks read: console.txt (ms since the click, tab, line),
-// shots.txt (demo clock, tab, name) with NAME.ppm frames of the canvas,
-// sound.txt (demo clock, tab, the audio context's state, tab, the chunks
-// playing, by number, every 200 ms), end.txt (ms since the click and exit
-// status) and escape.txt (the same for a run ended by Escape).
+// packages needed): loads the page from URL, clicks start, runs the whole
+// timeline in virtual time, then once more in real time with Escape, and
+// writes to OUT what the checks read: console.txt (ms since the click, tab,
+// line), shots.txt (demo clock, tab, name) with NAME.ppm frames of the
+// canvas, errors.txt (the console's other lines), sound.txt (demo clock,
+// tab, the audio context's state, tab, the chunks playing, by number, every
+// 200 ms), end.txt (ms since the click and exit status) and escape.txt (ms
+// from Escape to the end, and exit status).
 // Usage: node drive.js URL OUT
 'use strict';
 const { spawn } = require('child_process');
@@ -57,7 +59,8 @@ class Browser {
       if (m.error) w.reject(new Error(`${w.method}: ${m.error.message}`));
       else w.resolve(m.result);
     } else if (m.method) {
-      this.listeners.forEach((l) => l(m));
+      // A listener that returns true has had its event.
+      this.listeners = this.listeners.filter((l) => !l(m));
     }
   }
   send(method, params = {}, sessionId) {
@@ -71,14 +74,15 @@ class Browser {
     const exited = new Promise((resolve) => this.proc.on('exit', resolve));
     this.proc.kill();
     await exited;
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    // Its helpers may still be writing there for a moment.
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One page in its own session, with its console and a way to evaluate.
-async function openPage(b) {
+async function openPage(b, beforeLoad) {
   const { targetId } = await b.send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await b.send('Target.attachToTarget', { targetId, flatten: true });
   const page = {
@@ -86,6 +90,12 @@ async function openPage(b) {
     errors: [],
     clickedAt: 0,
     send: (m, p) => b.send(m, p, sessionId),
+    // The next event `method` of this page.
+    next: (method) => new Promise((resolve) => b.listeners.push((m) => {
+      if (m.sessionId !== sessionId || m.method !== method) return false;
+      resolve(m.params);
+      return true;
+    })),
     async eval(expr) {
       const r = await page.send('Runtime.evaluate', { expression: expr, returnByValue: true });
       if (r.exceptionDetails) throw new Error(`${expr}: ${r.exceptionDetails.text}`);
@@ -104,9 +114,8 @@ async function openPage(b) {
   });
   await page.send('Runtime.enable');
   await page.send('Page.enable');
-  const loaded = new Promise((resolve) => b.listeners.push((m) => {
-    if (m.sessionId === sessionId && m.method === 'Page.loadEventFired') resolve();
-  }));
+  if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
+  const loaded = page.next('Page.loadEventFired');
   await page.send('Page.navigate', { url });
   await loaded;
   return page;
@@ -149,50 +158,59 @@ async function grab(page) {
 
 // Which of the mixer's chunks play, as Emscripten's SDL keeps them.
 const soundExpr = `(() => {
-  if (typeof SDL !== 'object' || !SDL.startTime || !SDL.channels) return null;
   const ids = SDL.channels.filter((c) => c.audio && !c.audio.paused)
                           .map((c) => SDL.audios.indexOf(c.audio.resource));
   const state = SDL.audioContext ? SDL.audioContext.state : 'none';
   return (Date.now() - SDL.startTime) + '\\t' + state + '\\t' + ids.join(' ');
 })()`;
 
-function sampleSound(page) {
-  const samples = [];
-  let stopped = false;
-  const done = (async () => {
-    while (!stopped) {
-      const v = await page.eval(soundExpr).catch(() => null);
-      if (v) samples.push(v + '\n');
-      await sleep(200);
-    }
-  })();
-  return async () => {
-    stopped = true;
-    await done;
-    return samples.join('');
-  };
+// The page's own clock runs in virtual time below, so the console's lines
+// are stamped there, in ms since the click.
+const stampConsole = `
+  window.webLines = [];
+  document.addEventListener('click', () => { window.webClicked = Date.now(); }, true);
+  const log = console.log.bind(console);
+  console.log = (...args) => {
+    window.webLines.push([Date.now() - window.webClicked, args.join(' ')]);
+    log(...args);
+  };`;
+
+// Runs the page's clock ahead to demo clock `at` as fast as the page can
+// draw: Chromium's virtual time jumps over the sleeps, then stops there.
+async function advanceTo(page, at) {
+  const now = await page.eval(clockExpr);
+  if (at <= now) return;
+  const expired = page.next('Emulation.virtualTimeBudgetExpired');
+  await page.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: at - now });
+  await expired;
 }
 
+// The whole timeline in virtual time: the shots at their moments, and the
+// mixer sampled every 200 ms until the page ends.
 async function fullRun(b) {
-  const page = await openPage(b);
+  const page = await openPage(b, stampConsole);
   await click(page);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
-  const stopSound = sampleSound(page);
   const taken = [];
-  for (const [name, at] of shots) {
-    const now = await page.eval(clockExpr);
-    if (now >= 0 && now < at) await sleep(at - now);
-    const g = await grab(page);
-    fs.writeFileSync(path.join(out, `${name}.ppm`), g.ppm);
-    taken.push(`${g.clock}\t${name}\n`);
+  const sound = [];
+  let status;
+  for (let t = 200, next = 0; t <= 70000 && status === undefined; t += 200) {
+    for (; next < shots.length && shots[next][1] <= t; ++next) {
+      await advanceTo(page, shots[next][1]);
+      const g = await grab(page);
+      fs.writeFileSync(path.join(out, `${shots[next][0]}.ppm`), g.ppm);
+      taken.push(`${g.clock}\t${shots[next][0]}\n`);
+    }
+    await advanceTo(page, t);
+    sound.push((await page.eval(soundExpr)) + '\n');
+    status = await page.eval(endedExpr);
   }
-  fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
-  const status = await waitFor(page, endedExpr, 20000);
-  fs.writeFileSync(path.join(out, 'sound.txt'), await stopSound());
-  const end = `${Date.now() - page.clickedAt}\t${status === undefined ? 'running' : status}\n`;
-  fs.writeFileSync(path.join(out, 'end.txt'), end);
+  const end = await page.eval('Date.now() - window.webClicked');
   const text = (lines) => lines.map((l) => `${l[0]}\t${l[1]}\n`).join('');
-  fs.writeFileSync(path.join(out, 'console.txt'), text(page.lines));
+  fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
+  fs.writeFileSync(path.join(out, 'sound.txt'), sound.join(''));
+  fs.writeFileSync(path.join(out, 'end.txt'), `${end}\t${status === undefined ? 'running' : status}\n`);
+  fs.writeFileSync(path.join(out, 'console.txt'), text(await page.eval('window.webLines')));
   fs.writeFileSync(path.join(out, 'errors.txt'), text(page.errors));
 }
 

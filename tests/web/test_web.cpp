@@ -35,7 +35,7 @@ std::vector<Line> rows(const std::string& file) {
 
 // The clock readings behind a shot: it was read in the task that copied the
 // canvas, and the frame there was drawn during the pass before, which began
-// at most a slow pass (100 ms) earlier.
+// 40 ms earlier in virtual time (100 ms leaves room for a slow one).
 std::optional<Window> shot_window(const std::string& name) {
   for (const Line& r : rows("shots.txt"))
     if (r.text == name && r.at >= 0) {
