@@ -5,8 +5,9 @@
 // line), shots.txt (demo clock, tab, name) with NAME.ppm frames of the
 // canvas, errors.txt (the console's other lines), sound.txt (demo clock,
 // tab, the audio context's state, tab, the chunks playing, by number, every
-// 200 ms), end.txt (ms since the click and exit status) and escape.txt (ms
-// from Escape to the end, and exit status).
+// 200 ms), end.txt (ms since the click and exit status), layout.txt (the
+// canvas and the overlay before and after the click) and escape.txt (ms from
+// Escape to the end, and exit status).
 // Usage: node drive.js URL OUT
 'use strict';
 const { spawn } = require('child_process');
@@ -214,10 +215,24 @@ async function fullRun(b) {
   fs.writeFileSync(path.join(out, 'errors.txt'), text(page.errors));
 }
 
+// The canvas's place in a 1280 x 720 window, and the overlay's text, before
+// and after the click.
+const layoutExpr = `(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  const o = document.getElementById('overlay');
+  return [r.left, r.top, r.width, r.height,
+          getComputedStyle(document.getElementById('screen')).imageRendering,
+          getComputedStyle(o).display === 'none' ? '-' : o.textContent].join(' ');
+})()`;
+
 // Escape three seconds in: the page must end at once.
 async function escapeRun(b) {
   const page = await openPage(b);
+  await page.send('Emulation.setDeviceMetricsOverride',
+                  { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
+  const before = await page.eval(layoutExpr);
   await click(page);
+  fs.writeFileSync(path.join(out, 'layout.txt'), `0\t${before}\n1\t${await page.eval(layoutExpr)}\n`);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
   await sleep(3000);
   const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };

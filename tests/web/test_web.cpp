@@ -153,6 +153,14 @@ TEST_F(Web, SoundFollowsTheTimeline) {
   EXPECT_LE(*second, reveal + 1400) << "the second track started late";
 }
 
+TEST_F(Web, FrameFillsTheWindowCentredAndSharp) {
+  std::vector<Line> l = rows("layout.txt");
+  ASSERT_EQ(l.size(), 2u) << "no layout of the page";
+  // In 1280 x 720: 960 x 720, 160 pixels of black either side.
+  EXPECT_EQ(l[0].text, "160 0 960 720 pixelated click to start") << "before the click";
+  EXPECT_EQ(l[1].text, "160 0 960 720 pixelated -") << "after the click";
+}
+
 TEST_F(Web, EscapeEndsTheDemo) {
   std::vector<Line> esc = rows("escape.txt");
   ASSERT_EQ(esc.size(), 1u) << "no run with Escape";
