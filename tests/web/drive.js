@@ -3,7 +3,8 @@
 // timeline in virtual time, then once more in real time with Escape, and
 // writes to OUT what the checks read: console.txt (ms since the click, tab,
 // line), shots.txt (demo clock, tab, name) with NAME.ppm frames of the
-// canvas, errors.txt (the console's other lines), sound.txt (demo clock,
+// canvas, errors.txt (ms since the page opened, tab, a line of the console
+// other than standard output's, or an exception), sound.txt (demo clock,
 // tab, the audio context's state, tab, the chunks playing, by number, every
 // 200 ms), end.txt (ms since the click and exit status), layout.txt (the
 // canvas and the overlay before and after the click) and escape.txt (ms from
@@ -84,12 +85,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One page in its own session, with its console and a way to evaluate.
 async function openPage(b, beforeLoad) {
+  const t0 = Date.now();
   const { targetId } = await b.send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await b.send('Target.attachToTarget', { targetId, flatten: true });
   const page = {
-    lines: [],
-    errors: [],
-    clickedAt: 0,
+    errors: [],  // the console's lines other than standard output's
     send: (m, p) => b.send(m, p, sessionId),
     // The next event `method` of this page.
     next: (method) => new Promise((resolve) => b.listeners.push((m) => {
@@ -105,10 +105,9 @@ async function openPage(b, beforeLoad) {
   };
   b.listeners.push((m) => {
     if (m.sessionId !== sessionId) return;
-    const at = Date.now() - page.clickedAt;
-    if (m.method === 'Runtime.consoleAPICalled') {
-      const text = m.params.args.map((a) => a.value).join(' ');
-      (m.params.type === 'log' ? page.lines : page.errors).push([at, text]);
+    const at = Date.now() - t0;
+    if (m.method === 'Runtime.consoleAPICalled' && m.params.type !== 'log') {
+      page.errors.push([at, m.params.args.map((a) => a.value).join(' ')]);
     } else if (m.method === 'Runtime.exceptionThrown') {
       page.errors.push([at, m.params.exceptionDetails.exception?.description || 'exception']);
     }
@@ -126,7 +125,6 @@ async function click(page) {
   // The overlay covers the window; a real mouse press is the user gesture.
   for (const type of ['mousePressed', 'mouseReleased'])
     await page.send('Input.dispatchMouseEvent', { type, x: 400, y: 300, button: 'left', clickCount: 1 });
-  page.clickedAt = Date.now();
 }
 
 // The demo clock (SDL_GetTicks) once the program has set it, else -1.
@@ -258,5 +256,4 @@ async function main() {
   }
 }
 
-if (require.main === module) main();
-module.exports = { Browser, openPage, click, grab, waitFor, clockExpr };
+main();
