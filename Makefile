@@ -8,13 +8,16 @@ FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
 WIN_BUILD ?= build-win
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
 # them the tests take the distribution's build of that library.
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
 .PHONY: help deps test-deps package-deps build test-build run test bench docs clean sdl2 fuzz \
-  fuzz-build dist package windows windows-deps windows-test-tree test-windows
+  fuzz-build dist package windows windows-deps windows-test-tree test-windows web-deps web \
+  serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -28,6 +31,8 @@ help:
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
 	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
+	@echo "make web     build the browser version into $(WEB_BUILD)/"
+	@echo "make serve-web  the same, served on http://127.0.0.1:$(WEB_PORT)/"
 	@echo "make clean   remove the build folders"
 
 deps:
@@ -63,6 +68,17 @@ dist: build
 package: package-deps build
 	@scripts/make-package.sh $(BUILD)
 
+web-deps:
+	@scripts/install-deps.sh demo web
+
+# The browser version: the same sources through Emscripten, with the files
+# the native build generates in $(BUILD)/run.
+web: web-deps build
+	@scripts/web-build.sh $(WEB_BUILD) $(BUILD)/run
+
+serve-web: web
+	@scripts/serve-web.sh $(WEB_BUILD) $(WEB_PORT)
+
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
 sdl2: test-deps
@@ -76,12 +92,13 @@ sdl2: test-deps
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries and on the archive and the package made here; ctest's
-# summary comes last.
+# SDL 1.2 libraries, on the archive and the package made here, under Wine and
+# in headless Chromium; ctest's summary comes last.
 test: test-build sdl2
+	@$(MAKE) --no-print-directory web
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
-	  > /dev/null
+	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) > /dev/null
 	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then $(MAKE) --no-print-directory windows-test-tree; \
 	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; fi
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -142,4 +159,4 @@ test-windows: test-build windows-test-tree
 	cd $(BUILD) && ctest -L windows --output-on-failure
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)

@@ -23,6 +23,8 @@ package=(dpkg-dev binutils lintian desktop-file-utils appstream)
 # tests, which find the program's window.
 windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip wine wine64
          libx11-dev)
+# The browser version (make web) and its test in headless Chromium.
+web=(emscripten node-acorn nodejs chromium python3)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -37,6 +39,7 @@ for g in "${groups[@]}"; do
     test) pkgs+=("${test[@]}") ;;
     package) pkgs+=("${package[@]}") ;;
     windows) pkgs+=("${windows[@]}") ;;
+    web) pkgs+=("${web[@]}") ;;
     *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
   esac
 done

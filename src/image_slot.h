@@ -59,7 +59,9 @@ inline SDL_Surface* load_picture(const char* path) {
     fmt.Bmask = 0x000000ff;
     fmt.Rshift = 16;
     fmt.Gshift = 8;
+#ifndef __EMSCRIPTEN__  // its pixel formats carry no per-surface alpha
     fmt.alpha = 255;
+#endif
     SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
     if (!converted)
       std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the browser version into OUT: the demo's sources compiled with
+# Emscripten to demo.js and demo.wasm, its files from RUN (font.png, data/)
+# packed into demo.data under the same paths, and the page. Usage:
+# web-build.sh OUT RUN
+set -euo pipefail
+out=$1
+run=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+run=$(cd "$run" && pwd)
+
+# Emscripten's system libraries are built on first use into this cache; kept
+# in the build folder, a clean build makes them afresh.
+export EM_CACHE="$out/em-cache"
+# Debian freezes its packaged cache; an empty value lets emcc fill this one.
+export EM_FROZEN_CACHE=
+# emcc's JavaScript tools find Debian's acorn here.
+export NODE_PATH=/usr/share/nodejs
+
+sources=(main.cpp fps_limiter.cpp font.cpp kommando.cpp vorlak.cpp asset_check.cpp)
+objs=()
+mkdir -p "$out/obj"
+for s in "${sources[@]/#/src/}" web/sdl_web.cpp; do
+  o="$out/obj/$(basename "${s%.cpp}").o"
+  if [ ! -e "$o" ] || [ "$here/$s" -nt "$o" ] || [ "$here/web/sdl_web.h" -nt "$o" ] ||
+     [ -n "$(find "$here/src" -name '*.h' -newer "$o")" ]; then
+    em++ -std=c++17 -O2 -Wall -Wextra -include "$here/web/sdl_web.h" \
+      -c "$here/$s" -o "$o"
+  fi
+  objs+=("$o")
+done
+
+# Asyncify lets SDL_Delay hand the frame back to the browser; stb_image
+# decodes the pictures as they are loaded, before the first frame.
+em++ -O2 "${objs[@]}" -o "$out/demo.js" \
+  -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 \
+  --js-library "$here/web/library_web.js" \
+  --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
+cp "$here/web/index.html" "$out/index.html"

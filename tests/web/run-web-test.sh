@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Serves the browser build WEB on 127.0.0.1, has drive.js run it in headless
+# Chromium, then runs the checks on what it wrote. Usage:
+# run-web-test.sh WEB RUN_DIR WEB_TESTS [gtest options]
+# What the browser gave is kept in web-out/ of the current folder.
+set -euo pipefail
+web=$1
+run=$2
+tests=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+out=$PWD/web-out
+rm -rf "$out"
+mkdir -p "$out"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$here/../../scripts/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
+server=$!
+trap 'kill "$server" 2> /dev/null || true' EXIT
+for _ in $(seq 50); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2> /dev/null && break
+  sleep 0.1
+done
+node "$here/drive.js" "http://127.0.0.1:$port/" "$out"
+WEB_OUT=$out WEB_RUN_DIR=$run "$tests" "$@"
