@@ -16,8 +16,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -175,8 +175,8 @@ struct Render {
   void progress(bool last) {
     int frames = fake::st().flips;
     if (!last && frames % 25 != 0) return;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                      .count();
+    double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "\rvideo: %d frames, %.1f s of the demo in %.1f s", frames,
                  frames / 25.0, wall);
   }
@@ -203,6 +203,8 @@ int SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
 void SDL_PauseAudio(int) {}
 void SDL_LockAudio(void) {}
 void SDL_UnlockAudio(void) {}
-void SDL_CloseAudio(void) { device = Device(); }
+void SDL_CloseAudio(void) {
+  device = Device();
+}
 
 }  // extern "C"
