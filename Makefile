@@ -12,7 +12,8 @@ SDL2_BUILD ?= build-sdl2
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps build test-build run test bench docs clean sdl2 fuzz fuzz-build
+.PHONY: help deps test-deps video-deps build test-build run test bench docs video clean sdl2 fuzz \
+  fuzz-build
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -21,6 +22,7 @@ help:
 	@echo "make bench   frame cost, start-up, memory and pacing as one table"
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
+	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make clean   remove the build folders"
 
@@ -28,7 +30,10 @@ deps:
 	@scripts/install-deps.sh demo
 
 test-deps:
-	@scripts/install-deps.sh demo test
+	@scripts/install-deps.sh demo test video
+
+video-deps:
+	@scripts/install-deps.sh demo video
 
 # The demo and its assets alone; a tree configured by make test keeps its
 # tests, but only the program is built here.
@@ -71,6 +76,7 @@ test: test-build sdl2
 	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
 	@$(MAKE) --no-print-directory fuzz-build
 	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_TEST_SECONDS)
+	@video/make-video.sh $(BUILD)
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.
@@ -91,6 +97,13 @@ bench: test-build sdl2
 # The README's contact sheet, from the program's own frames.
 docs: test-build
 	@scripts/contact-sheet.sh $(BUILD)
+
+# The demo rendered offline on the simulated clock, its frames and sound
+# exactly: a lossless file and one for upload sites.
+video: video-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_VIDEO=ON > /dev/null
+	@cmake --build $(BUILD) --target video_render -j$(JOBS)
+	@video/make-video.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD)

@@ -15,6 +15,8 @@ demo=(build-essential cmake pkg-config
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
+# make video: the encoder; make test checks the video too.
+video=(ffmpeg)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -27,6 +29,7 @@ for g in "${groups[@]}"; do
   case $g in
     demo) pkgs+=("${demo[@]}") ;;
     test) pkgs+=("${test[@]}") ;;
+    video) pkgs+=("${video[@]}") ;;
     *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
   esac
 done

@@ -4,13 +4,15 @@
 # (H.264 and AAC, the frame scaled to 1440x1080 with sharp edges, pillarboxed
 # to 1920x1080, each frame shown twice for 50 per second). The renderer feeds
 # one ffmpeg through two named pipes; nothing big is written but the videos.
-# Usage: video/make-video.sh BUILD_DIR
+# Usage: video/make-video.sh BUILD_DIR [OUT_DIR]   (OUT_DIR: BUILD_DIR/video)
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 render=$build/video/video_render
 run=$build/run
-out=$build/video
+out=${2:-$build/video}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 for f in "$render" "$run/font.png" "$run/data/pilvikuja.ogg"; do
   [ -e "$f" ] || { echo "make-video: $f is missing (build the video_render target)" >&2; exit 1; }
 done
@@ -35,7 +37,7 @@ ffmpeg -hide_banner -loglevel error -nostdin -y \
   -i "$pipes/frames" \
   -thread_queue_size 1024 -f s16le -ar 44100 -ac 2 -i "$pipes/sound" \
   -map 0:v -map 1:a -c:v libx264rgb -qp 0 -preset ultrafast -c:a flac \
-  -f matroska "$out/korpane.mkv.part" \
+  -fflags +bitexact -f matroska "$out/korpane.mkv.part" \
   -map 0:v -map 1:a \
   -vf "scale=1440:1080:flags=neighbor,pad=1920:1080:240:0:black,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,fps=50" \
   -c:v libx264 -preset superfast -crf 18 -color_primaries bt709 -color_trc bt709 \
