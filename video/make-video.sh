@@ -40,7 +40,7 @@ ffmpeg -hide_banner -loglevel error -nostdin -y \
   -fflags +bitexact -f matroska "$out/korpane.mkv.part" \
   -map 0:v -map 1:a \
   -vf "scale=1440:1080:flags=neighbor,pad=1920:1080:240:0:black,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,fps=50" \
-  -c:v libx264 -preset superfast -crf 18 -color_primaries bt709 -color_trc bt709 \
+  -c:v libx264 -preset ultrafast -crf 18 -color_primaries bt709 -color_trc bt709 \
   -colorspace bt709 -c:a aac -b:a 192k -movflags +faststart \
   -f mp4 "$out/korpane-1080p.mp4.part" &
 encoder=$!

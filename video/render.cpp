@@ -173,12 +173,12 @@ struct Render {
   }
 
   void progress(bool last) {
-    int frames = fake::st().flips;
-    if (!last && frames % 25 != 0) return;
+    int n = fake::st().flips;
+    if (!last && n % 25 != 0) return;
     double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "\rvideo: %d frames, %.1f s of the demo in %.1f s", frames,
-                 frames / 25.0, wall);
+    std::fprintf(stderr, "\rvideo: %d frames, %.1f s of the demo in %.1f s", n, n / 25.0,
+                 wall);
   }
 };
 

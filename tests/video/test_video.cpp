@@ -24,10 +24,6 @@ const long kSamplesPerFrame = 44100 / 25;
 const std::vector<unsigned> kMoments = {0,     1000,  12000, 19680,
                                         30000, 43000, 48000, 50040};
 
-// The `count` frames of a file's video from `seconds` on, as RGB bytes.
-std::vector<std::string> frames_from(const std::string& file, double seconds, int count,
-                                     size_t frame_bytes);
-
 // Standard output of a shell command, bytes as they are.
 std::string output_of(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
@@ -59,6 +55,13 @@ std::map<std::string, std::string> probe(const std::string& file, const char* st
   return m;
 }
 
+std::vector<std::string> split_frames(const std::string& raw, size_t frame_bytes) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at + frame_bytes <= raw.size(); at += frame_bytes)
+    out.push_back(raw.substr(at, frame_bytes));
+  return out;
+}
+
 // The chosen frames (by index, ascending) of a file's video as RGB bytes.
 std::vector<std::string> frames_of(const std::string& file, std::vector<int> indices,
                                    size_t frame_bytes) {
@@ -67,21 +70,16 @@ std::vector<std::string> frames_of(const std::string& file, std::vector<int> ind
     select += (select.empty() ? "" : "+") + ("eq(n\\," + std::to_string(i) + ")");
   std::string raw = output_of("ffmpeg -v error -i '" + file + "' -vf \"select='" +
                               select + "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
-  std::vector<std::string> out;
-  for (size_t at = 0; at + frame_bytes <= raw.size(); at += frame_bytes)
-    out.push_back(raw.substr(at, frame_bytes));
-  return out;
+  return split_frames(raw, frame_bytes);
 }
 
+// The `count` frames of a file's video from `seconds` on, as RGB bytes.
 std::vector<std::string> frames_from(const std::string& file, double seconds, int count,
                                      size_t frame_bytes) {
   std::string raw =
       output_of("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + file +
                 "' -frames:v " + std::to_string(count) + " -f rawvideo -pix_fmt rgb24 -");
-  std::vector<std::string> out;
-  for (size_t at = 0; at + frame_bytes <= raw.size(); at += frame_bytes)
-    out.push_back(raw.substr(at, frame_bytes));
-  return out;
+  return split_frames(raw, frame_bytes);
 }
 
 using Pcm = std::vector<int16_t>;  // interleaved stereo
