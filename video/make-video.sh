@@ -24,7 +24,10 @@ renderer=
 # One blocked opening its pipe never sees the signals the other would get.
 cleanup() {
   local pid
-  for pid in $encoder $renderer; do kill -KILL "$pid" 2> /dev/null || true; done
+  for pid in $encoder $renderer; do
+    kill -KILL "$pid" 2> /dev/null || continue
+    wait "$pid" 2> /dev/null || true
+  done
   rm -rf "$pipes" "$out/korpane.mkv.part" "$out/korpane-1080p.mp4.part"
 }
 trap cleanup EXIT
@@ -54,12 +57,12 @@ renderer=$!
 declare -A name=(["$encoder"]=ffmpeg ["$renderer"]=$render)
 while [ -n "$encoder$renderer" ]; do
   status=0
-  wait -n -p done $encoder $renderer || status=$?
+  wait -n -p ended $encoder $renderer || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "make-video: ${name[$done]} failed (status $status)" >&2
+    echo "make-video: ${name[$ended]} failed (status $status)" >&2
     exit 1
   fi
-  if [ "$done" = "$encoder" ]; then encoder=; else renderer=; fi
+  if [ "$ended" = "$encoder" ]; then encoder=; else renderer=; fi
 done
 mv "$out/korpane.mkv.part" "$out/korpane.mkv"
 mv "$out/korpane-1080p.mp4.part" "$out/korpane-1080p.mp4"
