@@ -15,9 +15,9 @@ WEB_PORT ?= 8000
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps package-deps build test-build run test bench docs clean sdl2 fuzz \
-  fuzz-build dist package windows windows-deps windows-test-tree test-windows web-deps web \
-  serve-web
+.PHONY: help deps test-deps package-deps video-deps build test-build run test bench docs clean \
+  sdl2 fuzz fuzz-build dist package video windows windows-deps windows-test-tree test-windows \
+  web-deps web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -28,6 +28,7 @@ help:
 	@echo "make bench   frame cost, start-up, memory and pacing as one table"
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
+	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
 	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
@@ -39,10 +40,13 @@ deps:
 	@scripts/install-deps.sh demo
 
 test-deps:
-	@scripts/install-deps.sh demo test package
+	@scripts/install-deps.sh demo test package video
 
 package-deps:
 	@scripts/install-deps.sh demo package
+
+video-deps:
+	@scripts/install-deps.sh demo video
 
 # The demo and its assets alone; a tree configured by make test keeps its
 # tests, but only the program is built here.
@@ -111,6 +115,7 @@ test: test-build sdl2
 	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_TEST_SECONDS)
 	@scripts/make-dist.sh $(BUILD)
 	@scripts/make-package.sh $(BUILD)
+	@video/make-video.sh $(BUILD)
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.
@@ -157,6 +162,13 @@ windows-test-tree: windows
 test-windows: test-build windows-test-tree
 	@cmake --build $(BUILD) --target win_tests -j$(JOBS)
 	cd $(BUILD) && ctest -L windows --output-on-failure
+
+# The demo rendered offline on the simulated clock, its frames and sound
+# exactly: a lossless file and one for upload sites.
+video: video-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_VIDEO=ON > /dev/null
+	@cmake --build $(BUILD) --target video_render -j$(JOBS)
+	@video/make-video.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)

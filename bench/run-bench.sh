@@ -8,6 +8,7 @@
 #   BENCH_REPS  start-up runs of each kind (default 7)
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
+# The video's render (video/make-video.sh) is timed once, on the system's library.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,10 +42,11 @@ check_setup() {
     data/vorlak.png data/hautakivi.png data/velmon_hautakivi.png "${tracks[@]}"; do
     [ -f "$run/$f" ] || die "$run/$f is missing (build the assets target)"
   done
-  for f in "$demo" "$bin"/{bench_frames,startup_probe,pacing_probe,bare_probe}; do
+  for f in "$demo" "$bin"/{bench_frames,startup_probe,pacing_probe,bare_probe} \
+    "$build/video/video_render"; do
     [ -x "$f" ] || die "$f is missing (build with DEMO_BENCH=ON)"
   done
-  for f in /usr/bin/time xvfb-run oggdec; do
+  for f in /usr/bin/time xvfb-run oggdec ffmpeg; do
     command -v "$f" > /dev/null || die "$f is missing (scripts/install-deps.sh)"
   done
 }
@@ -176,6 +178,22 @@ summarise_pacing() {
   for what in pass_ms pass_us work_us; do stats "$what" < "$work/$what"; done
 }
 
+# make video's render into a scratch folder: its wall time against the
+# demo's own length, its frames at 40 ms each.
+measure_video() {
+  echo "bench: the video's render, about a minute..." >&2
+  local t0 t1 frames
+  t0=$(now_us)
+  "$here/../video/make-video.sh" "$build" "$work/video" 2> "$work/video.err" ||
+    die "make-video.sh failed: $(tail -3 "$work/video.err")"
+  t1=$(now_us)
+  frames=$(tr '\r' '\n' < "$work/video.err" | sed -n 's/^video: \([0-9]*\) frames.*/\1/p' | tail -1)
+  [ -n "$frames" ] || die "make-video.sh reported no frames"
+  rm -rf "$work/video"
+  say video_wall_us $((t1 - t0))
+  say video_demo_us $((frames * 40000))
+}
+
 print_table() {
   awk -v when="$(date '+%Y-%m-%d %H:%M')" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
     -v reps="$reps" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results
@@ -195,6 +213,7 @@ measure_on() {
   measure_startup
   measure_desktop_startup
   measure_runs
+  [ "$1" != classic ] || measure_video
 }
 
 check_setup

@@ -126,6 +126,15 @@ function pacing() {
       ratio("work_us_median"), "the same passes, flip included", "", "")
 }
 
+function video(   k, r) {
+  print "Video (make video's render, the system's SDL 1.2)"
+  k = "video_wall_us"
+  r = have(c, k) && c["video_demo_us"] > 0 ? c[k] / c["video_demo_us"] : 0
+  row("  render wall time, both files", val(c, k, "%.1f s", 1e6), "", "",
+      sprintf("the demo's length %.2f s: %.2f x", c["video_demo_us"] / 1e6, r),
+      "<= 1.0 x the demo", have(c, k) ? verdict(r <= 1.0) : "")
+}
+
 END {
   printf "Demo benchmarks, %s, load average %s\n\n", when, load
   row("measure", c["library"], have(s, "library") ? s["library"] : "(not measured)", "ratio",
@@ -134,4 +143,5 @@ END {
   startup()
   memory()
   pacing()
+  video()
 }

@@ -25,6 +25,8 @@ windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip w
          libx11-dev)
 # The browser version (make web) and its test in headless Chromium.
 web=(emscripten node-acorn nodejs chromium python3)
+# make video: the encoder; make test checks the video too.
+video=(ffmpeg)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -40,6 +42,7 @@ for g in "${groups[@]}"; do
     package) pkgs+=("${package[@]}") ;;
     windows) pkgs+=("${windows[@]}") ;;
     web) pkgs+=("${web[@]}") ;;
+    video) pkgs+=("${video[@]}") ;;
     *) echo "install-deps: no package list named '$g'" >&2; exit 2 ;;
   esac
 done
