@@ -259,4 +259,12 @@ std::string check_closing(const Picture& shot, const Assets& a, Window w) {
          describe(compare(shot, closing_frame(a, c.first, c.second)));
 }
 
+std::vector<Planned> real_run_shots(double opening) {
+  return {{"opening", opening},
+          {"reveal", 21500},
+          {"closing", 42000},
+          {"stone1", 45700},
+          {"stone2", 46300}};
+}
+
 }  // namespace e2e

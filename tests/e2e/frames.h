@@ -31,6 +31,17 @@ struct Assets {
 };
 Assets load_assets(const std::string& tree);
 
+// A screenshot to take, by name, at a moment of a run.
+struct Planned {
+  const char* name;
+  double at;  // ms from the run's own starting point
+};
+
+// The real run's screenshots: the opening at `opening` (before its noise
+// starts), the reveal with both columns on screen, the closing scene early,
+// and either side of the gravestone switch at 46 s.
+std::vector<Planned> real_run_shots(double opening);
+
 // Demo clock readings that can lie behind a screenshot.
 struct Window {
   uint32_t lo, hi;

@@ -16,19 +16,9 @@
 namespace e2e {
 namespace {
 
-// Screenshots, in ms since the launch: the opening, when the first report
-// comes, about a second in and before its noise starts; the reveal with both
-// columns on screen; the closing scene early, and either side of the
-// gravestone switch at 46 s.
-struct Planned {
-  const char* name;
-  double at;
-};
-const Planned kShots[] = {{"opening", 0},
-                          {"reveal", 21500},
-                          {"closing", 42000},
-                          {"stone1", 45700},
-                          {"stone2", 46300}};
+// Screenshots in ms since the launch; the opening's is taken when the first
+// report comes, about a second in.
+const std::vector<Planned> kShots = real_run_shots(0);
 
 struct Result {
   fx::TempDir dir;

@@ -19,6 +19,7 @@ namespace win {
 namespace {
 
 using e2e::Output;
+using e2e::Planned;
 using e2e::Shot;
 
 bool exists(const std::string& path) {
@@ -27,15 +28,7 @@ bool exists(const std::string& path) {
 
 // The Linux run's moments, counted from when the window appears, which is
 // just after the demo clock starts.
-struct Planned {
-  const char* name;
-  double at;
-};
-const Planned kShots[] = {{"opening", 1000},
-                          {"reveal", 21500},
-                          {"closing", 42000},
-                          {"stone1", 45700},
-                          {"stone2", 46300}};
+const std::vector<Planned> kShots = e2e::real_run_shots(1000);
 
 struct Result {
   fx::TempDir dir;
