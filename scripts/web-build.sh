@@ -26,16 +26,17 @@ for s in "${sources[@]/#/src/}" web/sdl_web.cpp; do
   o="$out/obj/$(basename "${s%.cpp}").o"
   if [ ! -e "$o" ] || [ "$here/$s" -nt "$o" ] || [ "$here/web/sdl_web.h" -nt "$o" ] ||
      [ -n "$(find "$here/src" -name '*.h' -newer "$o")" ]; then
-    em++ -std=c++17 -O2 -Wall -Wextra -include "$here/web/sdl_web.h" \
+    em++ -std=c++17 -O2 -Wall -Wextra -sUSE_SDL=1 -include "$here/web/sdl_web.h" \
       -c "$here/$s" -o "$o"
   fi
   objs+=("$o")
 done
 
-# Asyncify lets SDL_Delay hand the frame back to the browser; stb_image
+# Emscripten's own SDL 1.2 (later releases ask for it by name); Asyncify
+# lets SDL_Delay hand the frame back to the browser; stb_image
 # decodes the pictures as they are loaded, before the first frame.
 em++ -O2 "${objs[@]}" -o "$out/demo.js" \
-  -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 \
+  -sUSE_SDL=1 -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 \
   --js-library "$here/web/library_web.js" \
   --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
 cp "$here/web/index.html" "$out/index.html"
