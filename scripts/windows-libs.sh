@@ -23,6 +23,11 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
 export CPPFLAGS="-I$prefix/include"
 export LDFLAGS="-L$prefix/lib"
+# These releases predate GCC 14, whose C front end makes errors of what they
+# do with function pointer types; older compilers only warned of it.
+lenient=(-Wno-error=incompatible-pointer-types -Wno-error=int-conversion
+         -Wno-error=implicit-function-declaration)
+export CFLAGS="-g -O2 ${lenient[*]}"
 jobs=${JOBS:-2}
 # Once one library is rebuilt, those after it are too: they link it.
 rebuilt=no
@@ -38,7 +43,7 @@ build() {
   local src=$out/src/$name log=$out/logs/$name.log stamp=$out/stamps/$name
   [ -f "$tarball" ] || { echo "windows-libs: $tarball is missing" >&2; exit 1; }
   local want
-  want="$(sha256sum "$tarball" | cut -d' ' -f1) $*"
+  want="$(sha256sum "$tarball" | cut -d' ' -f1) $* $CFLAGS"
   if [ $rebuilt = no ] && [ "$(cat "$stamp" 2> /dev/null)" = "$want" ]; then
     return
   fi
