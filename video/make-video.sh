@@ -35,10 +35,14 @@ mkfifo "$pipes/frames" "$pipes/sound"
 
 # The screen's 32-bit pixels are B, G, R and an unused byte in memory.
 # Written under temporary names, so that a failed render leaves no video.
+# Both inputs are raw with their formats given: nothing to probe. Probing
+# the sound for seconds (as later ffmpeg releases do) would wait on frames
+# the renderer holds back until the frames pipe is read.
 ffmpeg -hide_banner -loglevel error -nostdin -y \
-  -thread_queue_size 64 -f rawvideo -pix_fmt bgr0 -video_size 640x480 -framerate 25 \
-  -i "$pipes/frames" \
-  -thread_queue_size 1024 -f s16le -ar 44100 -ac 2 -i "$pipes/sound" \
+  -thread_queue_size 64 -probesize 32 -analyzeduration 0 \
+  -f rawvideo -pix_fmt bgr0 -video_size 640x480 -framerate 25 -i "$pipes/frames" \
+  -thread_queue_size 1024 -probesize 32 -analyzeduration 0 \
+  -f s16le -ar 44100 -ac 2 -i "$pipes/sound" \
   -map 0:v -map 1:a -c:v libx264rgb -qp 0 -preset ultrafast -c:a flac \
   -fflags +bitexact -f matroska "$out/korpane.mkv.part" \
   -map 0:v -map 1:a \
