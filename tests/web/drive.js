@@ -41,7 +41,13 @@ class Browser {
       '--no-sandbox', '--remote-debugging-pipe', '--autoplay-policy=user-gesture-required',
       `--user-data-dir=${this.profile}`, '--window-size=800,600', 'about:blank',
     ];
-    this.proc = spawn('/usr/bin/chromium', flags, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // In a process group of its own, so that its helpers end with it.
+    this.proc = spawn('/usr/bin/chromium', flags, {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+      detached: true,
+    });
+    // Nor may they outlive this script when it fails.
+    process.on('exit', () => this.killGroup());
     this.proc.stderr.on('data', () => {});
     this.next = 1;
     this.waiting = new Map();
@@ -72,12 +78,23 @@ class Browser {
     this.proc.stdio[3].write(JSON.stringify(msg) + '\0');
     return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject, method }));
   }
+  killGroup() {
+    try {
+      process.kill(-this.proc.pid, 'SIGKILL');
+    } catch (e) {
+      // The whole group has gone already.
+    }
+  }
   async close() {
     const exited = new Promise((resolve) => this.proc.on('exit', resolve));
-    this.proc.kill();
+    // Asked to close, it finishes writing its profile before it exits; a
+    // signal would leave its helpers writing there after it has gone.
+    this.send('Browser.close').catch(() => {});
+    const late = setTimeout(() => this.proc.kill('SIGKILL'), 10000);
     await exited;
-    // Its helpers may still be writing there for a moment.
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    clearTimeout(late);
+    this.killGroup();
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
