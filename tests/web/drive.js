@@ -205,6 +205,9 @@ async function advanceTo(page, at) {
 // mixer sampled every 200 ms until the page ends.
 async function fullRun(b) {
   const page = await openPage(b, stampConsole);
+  // Held from the click on: the start-up (the program's fetch, compile and
+  // loads) then takes no demo time however slowly the machine gets through it.
+  await page.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
   await click(page);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
   const taken = [];
