@@ -239,7 +239,10 @@ TEST_P(WinQuit, EndsWithStatusZeroAndReportsOnStderrTxt) {
   Outcome o = run_case(c);
   ASSERT_EQ(o.setup, "");
   EXPECT_EQ(o.status, 0);
-  EXPECT_LT(o.ended_at - o.sent, 1000)
+  // The demo leaves after the current frame; Wine's own teardown of the
+  // window and the process comes on top (1.3 s seen under Wine 10 on a busy
+  // machine); the bound leaves room for that, not for the timeline's end.
+  EXPECT_LT(o.ended_at - o.sent, 2500)
       << "it took " << o.ended_at - o.sent << " ms to end";
   ASSERT_EQ(o.out.problem, "");
   EXPECT_GE(o.out.reports.size(), 2u) << "it did not run until the input";
