@@ -263,7 +263,7 @@ std::vector<Planned> real_run_shots(double opening) {
   return {{"opening", opening},
           {"reveal", 21500},
           {"closing", 42000},
-          {"stone1", 45700},
+          {"stone1", 45600},
           {"stone2", 46300}};
 }
 

@@ -306,6 +306,33 @@ std::string to_png(const Shot& s) {
   return png;
 }
 
+std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name,
+                           const std::string& dir, int count, double gap_ms) {
+  std::vector<Shot> out;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) d.sleep_until(out.back().from + gap_ms);
+    out.push_back(screenshot(x, d, name + (i ? "-" + std::to_string(i) : ""), dir));
+    out.back().name = name;
+  }
+  return out;
+}
+
+std::string first_passing(const std::vector<Shot>& shots,
+                          const std::function<std::string(const Shot&)>& check,
+                          const Shot** chosen) {
+  std::string all;
+  for (const Shot& s : shots) {
+    std::string why = s.taken ? check(s) : "the screenshot could not be taken";
+    if (why.empty()) {
+      if (chosen) *chosen = &s;
+      return "";
+    }
+    all += (all.empty() ? "" : "; ") + std::string("shot at ") +
+           std::to_string(static_cast<long>(s.from)) + " ms: " + why;
+  }
+  return shots.empty() ? "no screenshot" : all;
+}
+
 Growth::Growth(const Demo& d, std::string path) : demo_(d), path_(std::move(path)) {
   poller_ = std::thread([this] {
     long last = -1;

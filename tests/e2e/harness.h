@@ -126,6 +126,17 @@ Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,
                 const std::string& dir);
 std::string to_png(const Shot& s);  // converts; returns the PNG path or ""
 
+// One moment's screenshots, taken `count` times one after another about
+// `gap_ms` apart: a shot can catch the server in the middle of putting a
+// frame up, so the moment is judged by the first shot that shows a whole one.
+std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name,
+                           const std::string& dir, int count = 3, double gap_ms = 40);
+// "" when check(shot) is "" for one of the shots, which *chosen then names;
+// otherwise every shot's failure, each after its time since launch.
+std::string first_passing(const std::vector<Shot>& shots,
+                          const std::function<std::string(const Shot&)>& check,
+                          const Shot** chosen = nullptr);
+
 // The size of a growing file over time: (ms since launch, bytes) on change.
 class Growth {
  public:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -16,9 +18,21 @@
 namespace e2e {
 namespace {
 
-// Screenshots in ms since the launch; the opening's is taken when the first
-// report comes, about a second in.
+// Screenshot moments on the demo clock; the opening's is taken when the
+// first report comes, about a second in, the others when the clock, as the
+// seconds lines tell it, has surely reached theirs.
 const std::vector<Planned> kShots = real_run_shots(0);
+
+bool reveal_seen(const std::vector<Line>& lines) {
+  return split_output(lines).seconds.size() >= 3;
+}
+
+// The time since launch by which the demo clock has reached `clock`, from
+// the seconds lines so far.
+double when_clock(const Demo& d, double clock) {
+  Sync s = sync_clock(split_output(d.lines()).seconds);
+  return s.ok ? clock + s.hi : clock;
+}
 
 struct Result {
   fx::TempDir dir;
@@ -30,7 +44,7 @@ struct Result {
   std::string err;
   int status = -1;
   double ended_at = 0;
-  std::vector<Shot> shots;
+  std::map<std::string, std::vector<Shot>> shots;
   std::vector<std::pair<double, long>> written;
   Output out;
   Sync sync;
@@ -81,9 +95,10 @@ class FullRun : public testing::Test {
       Growth g(d, r->capture);
       d.wait_lines(first_report, 5000);
       for (const Planned& p : kShots) {
-        d.sleep_until(p.at);
+        if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) break;
+        d.sleep_until(when_clock(d, p.at));
         if (d.wait_exit(d.now())) break;
-        r->shots.push_back(screenshot(x, d, p.name, r->dir.path));
+        r->shots[p.name] = shots_of(x, d, p.name, r->dir.path);
       }
       d.wait_exit(70000);
       r->written = g.log();
@@ -103,10 +118,20 @@ class FullRun : public testing::Test {
     delete r;
   }
 
-  static const Shot* shot(const std::string& name) {
-    for (const Shot& s : r->shots)
-      if (s.name == name) return &s;
-    return nullptr;
+  // "" when one of the moment's shots passes check(picture, clock window),
+  // which *chosen then names.
+  static std::string check_moment(
+      const std::string& name,
+      const std::function<std::string(const Picture&, Window)>& check,
+      const Shot** chosen = nullptr) {
+    auto it = r->shots.find(name);
+    if (it == r->shots.end()) return "no screenshot " + name;
+    return first_passing(
+        it->second,
+        [&](const Shot& s) {
+          return check(picture(s), clock_window(r->sync, s.from, s.to));
+        },
+        chosen);
   }
   static Picture picture(const Shot& s) {
     std::string png = to_png(s);
@@ -136,31 +161,37 @@ TEST_F(FullRun, PrintsFrameReportsAndTheRevealSeconds) {
 }
 
 TEST_F(FullRun, OpeningShowsBackdropArrowAndCaptions) {
-  const Shot* s = shot("opening");
-  ASSERT_TRUE(s && s->taken) << "no screenshot of the opening";
   ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
-  Window w = clock_window(r->sync, s->from, s->to);
-  EXPECT_EQ(check_opening(picture(*s), load_assets(r->tree), w), "");
+  Assets a = load_assets(r->tree);
+  EXPECT_EQ(check_moment("opening", [&](const Picture& p,
+                                        Window w) { return check_opening(p, a, w); }),
+            "");
 }
 
 TEST_F(FullRun, RevealUncoversTheRuneInPlace) {
-  const Shot* s = shot("reveal");
-  ASSERT_TRUE(s && s->taken) << "no screenshot of the reveal";
-  EXPECT_EQ(check_reveal(picture(*s), load_assets(r->tree)), "");
+  Assets a = load_assets(r->tree);
+  EXPECT_EQ(check_moment("reveal",
+                         [&](const Picture& p, Window) { return check_reveal(p, a); }),
+            "");
 }
 
 TEST_F(FullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
   Assets a = load_assets(r->tree);
+  std::map<std::string, Window> seen;
   for (const char* name : {"closing", "stone1", "stone2"}) {
-    const Shot* s = shot(name);
-    ASSERT_TRUE(s && s->taken) << "no screenshot " << name;
-    Window w = clock_window(r->sync, s->from, s->to);
-    EXPECT_EQ(check_closing(picture(*s), a, w), "") << "screenshot " << name;
+    const Shot* s = nullptr;
+    EXPECT_EQ(
+        check_moment(
+            name, [&](const Picture& p, Window w) { return check_closing(p, a, w); }, &s),
+        "")
+        << "screenshot " << name;
+    if (s) seen[name] = clock_window(r->sync, s->from, s->to);
   }
   // The two around the switch must lie on either side of it to prove it.
-  EXPECT_LT(clock_window(r->sync, shot("stone1")->from, shot("stone1")->to).hi, 46000u);
-  EXPECT_GE(clock_window(r->sync, shot("stone2")->from, shot("stone2")->to).lo, 46000u);
+  ASSERT_TRUE(seen.count("stone1") && seen.count("stone2"));
+  EXPECT_LT(seen["stone1"].hi, 46000u);
+  EXPECT_GE(seen["stone2"].lo, 46000u);
 }
 
 TEST_F(FullRun, SoundFollowsTheTimeline) {

@@ -77,8 +77,20 @@ void run_case(const QuitCase& c, Outcome& o) {
           {"DISPLAY", x.display()},
           {"SDL_AUDIODRIVER", "dummy"}});
   // In the reveal, where every pass writes a line, at mid-second, so that a
-  // report (about 25) is not taken for a second (21).
-  d.sleep_until(21500);
+  // report (about 25) is not taken for a second (21): half a second after
+  // the first line of second 21, however long the start-up took.
+  double second21 = 21500;
+  d.wait_lines(
+      [&](const std::vector<Line>& lines) {
+        for (const Line& l : split_output(lines).seconds)
+          if (l.text == "21") {
+            second21 = l.at + 500;
+            return true;
+          }
+        return false;
+      },
+      40000);
+  d.sleep_until(second21);
   o.sent_from = d.now();
   c.send(x, d);
   o.sent_to = d.now();

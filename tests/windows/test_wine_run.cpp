@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ struct Result {
   fx::TempDir dir;
   std::string setup, tree;
   double seen = 0;  // ms since the launch
-  std::vector<Shot> shots;
+  std::map<std::string, std::vector<Shot>> shots;
   int status = -1;
   double ended_at = 0;
   bool err_left = true;
@@ -69,7 +71,7 @@ class WinFullRun : public testing::Test {
         if (!r->setup.empty()) break;
         d.sleep_until(r->seen + p.at);
         if (d.wait_exit(d.now())) break;
-        r->shots.push_back(e2e::screenshot(x, d, p.name, r->dir.path));
+        r->shots[p.name] = e2e::shots_of(x, d, p.name, r->dir.path);
       }
       d.wait_exit(r->seen + 60000);
       growth = g.log();
@@ -89,10 +91,16 @@ class WinFullRun : public testing::Test {
     delete r;
   }
 
-  static const Shot* shot(const std::string& name) {
-    for (const Shot& s : r->shots)
-      if (s.name == name) return &s;
-    return nullptr;
+  // "" when one of the moment's shots passes check(picture, clock window),
+  // which *chosen then names.
+  static std::string check_moment(
+      const std::string& name,
+      const std::function<std::string(const e2e::Picture&, e2e::Window)>& check,
+      const Shot** chosen = nullptr) {
+    auto it = r->shots.find(name);
+    if (it == r->shots.end()) return "no screenshot " + name;
+    return e2e::first_passing(
+        it->second, [&](const Shot& s) { return check(picture(s), window(s)); }, chosen);
   }
   static e2e::Picture picture(const Shot& s) {
     std::string png = e2e::to_png(s);
@@ -133,29 +141,41 @@ TEST_F(WinFullRun, StdoutHoldsFrameReportsAndTheRevealSeconds) {
 }
 
 TEST_F(WinFullRun, OpeningShowsBackdropArrowAndCaptions) {
-  const Shot* s = shot("opening");
-  ASSERT_TRUE(s && s->taken) << "no screenshot of the opening";
   ASSERT_TRUE(r->sync.ok) << "no demo clock";
-  EXPECT_EQ(e2e::check_opening(picture(*s), e2e::load_assets(r->tree), window(*s)), "");
+  e2e::Assets a = e2e::load_assets(r->tree);
+  EXPECT_EQ(
+      check_moment("opening", [&](const e2e::Picture& p,
+                                  e2e::Window w) { return e2e::check_opening(p, a, w); }),
+      "");
 }
 
 TEST_F(WinFullRun, RevealUncoversTheRuneInPlace) {
-  const Shot* s = shot("reveal");
-  ASSERT_TRUE(s && s->taken) << "no screenshot of the reveal";
-  EXPECT_EQ(e2e::check_reveal(picture(*s), e2e::load_assets(r->tree)), "");
+  e2e::Assets a = e2e::load_assets(r->tree);
+  EXPECT_EQ(check_moment("reveal", [&](const e2e::Picture& p,
+                                       e2e::Window) { return e2e::check_reveal(p, a); }),
+            "");
 }
 
 TEST_F(WinFullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock";
   e2e::Assets a = e2e::load_assets(r->tree);
+  std::map<std::string, e2e::Window> seen;
   for (const char* name : {"closing", "stone1", "stone2"}) {
-    const Shot* s = shot(name);
-    ASSERT_TRUE(s && s->taken) << "no screenshot " << name;
-    EXPECT_EQ(e2e::check_closing(picture(*s), a, window(*s)), "")
+    const Shot* s = nullptr;
+    EXPECT_EQ(check_moment(
+                  name,
+                  [&](const e2e::Picture& p, e2e::Window w) {
+                    return e2e::check_closing(p, a, w);
+                  },
+                  &s),
+              "")
         << "screenshot " << name;
+    if (s) seen[name] = window(*s);
   }
-  EXPECT_LT(window(*shot("stone1")).hi, 46000u);
-  EXPECT_GE(window(*shot("stone2")).lo, 46000u);
+  // The two around the switch must lie on either side of it to prove it.
+  ASSERT_TRUE(seen.count("stone1") && seen.count("stone2"));
+  EXPECT_LT(seen["stone1"].hi, 46000u);
+  EXPECT_GE(seen["stone2"].lo, 46000u);
 }
 
 // Runs ended by input in the opening, 3 s after the window appears.
