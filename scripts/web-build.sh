@@ -11,13 +11,16 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 run=$(cd "$run" && pwd)
 
-# Emscripten's system libraries are built on first use into this cache; kept
-# in the build folder, a clean build makes them afresh.
-export EM_CACHE="$out/em-cache"
-# Debian freezes its packaged cache; an empty value lets emcc fill this one.
-export EM_FROZEN_CACHE=
 # emcc's JavaScript tools find Debian's acorn here.
 export NODE_PATH=/usr/share/nodejs
+
+# Debian ships Emscripten's system libraries prebuilt in a frozen cache. Only
+# where that lacks one the link needs does emcc build them (minutes) into a
+# cache of the build folder's own; an empty EM_FROZEN_CACHE lets it fill that.
+own_cache() {
+  export EM_CACHE="$out/em-cache" EM_FROZEN_CACHE=
+}
+[ -d "$out/em-cache" ] && own_cache
 
 sources=(main.cpp fps_limiter.cpp font.cpp kommando.cpp vorlak.cpp asset_check.cpp)
 objs=()
@@ -35,8 +38,22 @@ done
 # Emscripten's own SDL 1.2 (later releases ask for it by name); Asyncify
 # lets SDL_Delay hand the frame back to the browser; stb_image
 # decodes the pictures as they are loaded, before the first frame.
-em++ -O2 "${objs[@]}" -o "$out/demo.js" \
-  -sUSE_SDL=1 -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 \
-  --js-library "$here/web/library_web.js" \
-  --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
+# The page calls main itself, on the click, once everything has loaded.
+link() {
+  em++ -O2 "${objs[@]}" -o "$out/demo.js" \
+    -sUSE_SDL=1 -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 \
+    -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=callMain \
+    --js-library "$here/web/library_web.js" \
+    --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
+}
+if link 2> "$out/link.log"; then
+  cat "$out/link.log" >&2
+elif [ -z "${EM_CACHE:-}" ] && grep -q -i 'frozen' "$out/link.log"; then
+  echo "web-build: the packaged Emscripten cache lacks a library; building it into $out/em-cache" >&2
+  own_cache
+  link
+else
+  cat "$out/link.log" >&2
+  exit 1
+fi
 cp "$here/web/index.html" "$out/index.html"

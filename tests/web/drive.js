@@ -148,6 +148,15 @@ async function click(page) {
 const clockExpr = "typeof SDL === 'object' && SDL.startTime ? Date.now() - SDL.startTime : -1";
 const endedExpr = 'document.body.dataset.exitStatus';
 
+// The page fetches and compiles the program as soon as it opens, in real
+// time, however long the machine takes; it says when the click may start it.
+async function waitReady(page) {
+  const v = await waitFor(page, "document.body.dataset.ready === '1' || document.body.dataset.loadError",
+                          90000);
+  if (v === undefined) fail('the page was not ready to start after 90 s');
+  if (v !== true) fail(`the page could not load ${v}`);
+}
+
 async function waitFor(page, expr, timeoutMs) {
   const until = Date.now() + timeoutMs;
   for (;;) {
@@ -205,8 +214,9 @@ async function advanceTo(page, at) {
 // mixer sampled every 200 ms until the page ends.
 async function fullRun(b) {
   const page = await openPage(b, stampConsole);
-  // Held from the click on: the start-up (the program's fetch, compile and
-  // loads) then takes no demo time however slowly the machine gets through it.
+  await waitReady(page);
+  // Held from the click on: the program's own start-up then takes no demo
+  // time however slowly the machine gets through it.
   await page.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
   await click(page);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
@@ -246,6 +256,7 @@ const layoutExpr = `(() => {
 // Escape three seconds in: the page must end at once.
 async function escapeRun(b) {
   const page = await openPage(b);
+  await waitReady(page);
   await page.send('Emulation.setDeviceMetricsOverride',
                   { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
   const before = await page.eval(layoutExpr);
