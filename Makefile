@@ -15,13 +15,27 @@ WEB_PORT ?= 8000
 THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
-.PHONY: help deps test-deps package-deps video-deps build test-build run test bench docs clean \
-  sdl2 fuzz fuzz-build dist package video windows windows-deps windows-test-tree test-windows \
-  web-deps web serve-web
+# How many tests one ctest run of make test keeps going at once: the real
+# runs mostly sleep, and the build steps beside them run at a low priority.
+TEST_JOBS ?= 8
+
+# The folders and settings of the build steps (tests/steps/run-step.sh),
+# for the Makefile's own targets and, through the test tree, for ctest.
+STEP_VARS = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
+  SDL2_BUILD=$(SDL2_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
+  THIRD_PARTY=$(abspath $(THIRD_PARTY)) JOBS=$(JOBS)
+STEP = $(STEP_VARS) tests/steps/run-step.sh
+empty :=
+space := $(empty) $(empty)
+
+.PHONY: help deps test-deps all-test-deps package-deps video-deps build test-build run test \
+  check bench docs clean sdl2 fuzz fuzz-build dist package video windows windows-deps \
+  windows-test-tree test-windows web-deps web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
 	@echo "make test    the same, with the test tools, then the whole test suite"
+	@echo "make check   the in-process tests alone (unit, virtual time, assets): a minute"
 	@echo "make build   install and build only; the demo is then in $(BUILD)/run/"
 	@echo "make dist    the archive $(BUILD)/korpane-linux-x86_64.tar.gz"
 	@echo "make package the Debian package $(BUILD)/korpane_VERSION_ARCH.deb"
@@ -41,6 +55,10 @@ deps:
 
 test-deps:
 	@scripts/install-deps.sh demo test package video
+
+# Everything make test needs, in one go.
+all-test-deps:
+	@scripts/install-deps.sh demo test package video windows web
 
 package-deps:
 	@scripts/install-deps.sh demo package
@@ -78,7 +96,7 @@ web-deps:
 # The browser version: the same sources through Emscripten, with the files
 # the native build generates in $(BUILD)/run.
 web: web-deps build
-	@scripts/web-build.sh $(WEB_BUILD) $(BUILD)/run
+	@$(STEP) web
 
 serve-web: web
 	@scripts/serve-web.sh $(WEB_BUILD) $(WEB_PORT)
@@ -86,47 +104,38 @@ serve-web: web
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
 sdl2: test-deps
-	@scripts/sdl12-compat.sh $(BUILD) $(THIRD_PARTY)
-	@if [ -d $(BUILD)/sdl12-compat/prefix ]; then \
-	  PKG_CONFIG_PATH=$(abspath $(BUILD))/sdl12-compat/prefix/lib/pkgconfig \
-	    cmake -S . -B $(SDL2_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null && \
-	  cmake --build $(SDL2_BUILD) --target demo -j$(JOBS); \
-	fi
+	@$(STEP) sdl2
 
-# The in-process and virtual-time tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries, on the archive and the package made here, under Wine and
-# in headless Chromium; ctest's summary comes last.
-test: test-build sdl2
-	@$(MAKE) --no-print-directory web
-	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
-	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
-	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) > /dev/null
-	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then $(MAKE) --no-print-directory windows-test-tree; \
-	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; fi
+# The whole suite as one ctest run: the in-process tests; the real runs on
+# both SDL 1.2 libraries, on the archive and the package, under Wine and in
+# headless Chromium; the video; and, as tests of their own that the others
+# wait for, the build steps: the SDL 1.2 over SDL2, the sanitizer build and
+# its tests, the fuzz targets and their runs, the web and Windows builds, the
+# archive, the package and the video. ctest's summary comes last.
+test: all-test-deps
+	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
+	  win="-DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine"; \
+	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; win=; fi; \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=ON -DDEMO_BENCH=ON \
+	  -DDEMO_STEPS=ON "-DDEMO_STEP_ENV=$(subst $(space),;,$(STEP_VARS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS))" \
+	  -DDEMO_SDL2_STACK=$(abspath $(BUILD))/sdl12-compat -DDEMO_SDL2_DEMO=$(abspath $(SDL2_BUILD))/run/demo \
+	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) $$win > /dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
-	  > /dev/null
-	@cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest -L 'unit|vt' -j$(JOBS) --output-on-failure
-	@$(MAKE) --no-print-directory fuzz-build
-	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_TEST_SECONDS)
-	@scripts/make-dist.sh $(BUILD)
-	@scripts/make-package.sh $(BUILD)
-	@video/make-video.sh $(BUILD)
-	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests/steps/resources.json) \
+	  --output-on-failure
+
+# The in-process tests (unit, virtual time, assets) after one build: the
+# quick check while editing.
+check: test-build
+	cd $(BUILD) && ctest -L 'unit|vt|assets' -j$(JOBS) --output-on-failure
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.
 fuzz-build: test-deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDEMO_FUZZ=ON -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
-	@cmake --build $(FUZZ_BUILD) --target fuzz_picture fuzz_font fuzz_track -j$(JOBS)
+	@$(STEP) fuzz_build
 
 # Each fuzz target for FUZZ_SECONDS on its corpus (kept in the fuzz build).
 fuzz: test-build fuzz-build
-	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_SECONDS)
+	@FUZZ_TEST_SECONDS=$(FUZZ_SECONDS) $(STEP) fuzz
 
 # Frame cost, start-up, memory and pacing against their floors, as one table;
 # on both SDL 1.2 libraries; four full runs of the demo make it take minutes.
@@ -144,17 +153,11 @@ windows-deps:
 # kept until its source or options change), the demo against them, and the
 # zip with the native build's pictures, font and music.
 windows: build windows-deps
-	@scripts/windows-libs.sh $(WIN_BUILD) $(THIRD_PARTY)
-	@PKG_CONFIG_LIBDIR=$(abspath $(WIN_BUILD))/prefix/lib/pkgconfig PKG_CONFIG_PATH= \
-	  cmake -S . -B $(WIN_BUILD)/demo -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) > /dev/null
-	@cmake --build $(WIN_BUILD)/demo --target demo -j$(JOBS)
-	@scripts/windows-package.sh $(WIN_BUILD) $(WIN_BUILD)/demo/run/demo.exe \
-	  $(WIN_BUILD)/prefix $(BUILD)/run
+	@$(STEP) windows
 
 # The test tree told where the zip and the Wine prefix (made once) are.
 windows-test-tree: windows
-	@scripts/wine-prefix.sh $(WIN_BUILD)/wine
+	@$(STEP) wine_prefix
 	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \
 	  -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine > /dev/null
 

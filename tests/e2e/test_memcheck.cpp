@@ -33,9 +33,10 @@ TEST(Memcheck, WholeTimelineHasNoErrorsAndLosesNothingOfItsOwn) {
   mkdir(tree.c_str(), 0755);
   copy_tree(run_dir(), tree);
   std::string sums = checksums(tree);
-  Demo d({"valgrind", "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
-          "--errors-for-leak-kinds=definite", "--suppressions=" E2E_SUPPRESSIONS,
-          "--log-file=" + log, demo_exe()},
+  // At a low priority: it times nothing, and the real runs beside it do.
+  Demo d({"nice", "-n", "15", "valgrind", "--tool=memcheck", "--error-exitcode=99",
+          "--leak-check=full", "--errors-for-leak-kinds=definite",
+          "--suppressions=" E2E_SUPPRESSIONS, "--log-file=" + log, demo_exe()},
          tree, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
   ASSERT_TRUE(d.wait_exit(300000)) << "still running after 300 s";
   std::string text = fx::read_file(log);

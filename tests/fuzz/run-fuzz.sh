@@ -2,11 +2,16 @@
 # Runs each fuzz target for a fixed time on its corpus, seeded from the
 # generated assets, and says what it found. A crash leaves its input in
 # FUZZ_DIR/crashes/ and fails the run.
-# Usage: tests/fuzz/run-fuzz.sh FUZZ_BUILD RUN_DIR SECONDS
+# Usage: tests/fuzz/run-fuzz.sh FUZZ_BUILD RUN_DIR SECONDS [TARGET...]
+# (all three targets when none is named; each seeds only its own corpus, so
+# several can run at once).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 run=$(cd "$2" && pwd)
 seconds=$3
+shift 3
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_picture fuzz_font fuzz_track)
 out=$bin/fuzz
 mkdir -p "$out/crashes"
 
@@ -20,18 +25,24 @@ seed() {
   local f
   for f in "$@"; do cp "$f" "$corpus/"; done
 }
-seed fuzz_picture "$run"/data/*.png
-seed fuzz_font "$run"/font.png
-if [ -z "$(ls -A "$out/corpus/fuzz_track" 2>/dev/null)" ]; then
-  mkdir -p "$out/corpus/fuzz_track"
+seed_track() {
+  local corpus=$out/corpus/fuzz_track t
+  [ -z "$(ls -A "$corpus" 2>/dev/null)" ] || return 0
+  mkdir -p "$corpus"
   for t in "$run"/data/*.ogg; do
-    head -c 16384 "$t" > "$out/corpus/fuzz_track/$(basename "$t" .ogg)-16k.ogg"
-    head -c 65536 "$t" > "$out/corpus/fuzz_track/$(basename "$t" .ogg)-64k.ogg"
+    head -c 16384 "$t" > "$corpus/$(basename "$t" .ogg)-16k.ogg"
+    head -c 65536 "$t" > "$corpus/$(basename "$t" .ogg)-64k.ogg"
   done
-fi
+}
 
 status=0
-for target in fuzz_picture fuzz_font fuzz_track; do
+for target in "${targets[@]}"; do
+  case $target in
+    fuzz_picture) seed fuzz_picture "$run"/data/*.png ;;
+    fuzz_font) seed fuzz_font "$run"/font.png ;;
+    fuzz_track) seed_track ;;
+    *) echo "fuzz: no target named '$target'" >&2; exit 2 ;;
+  esac
   log=$out/$target.log
   echo "fuzz: $target for $seconds s" >&2
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# One build step of the suite. make test has ctest run these beside the
+# real-time tests, which mostly sleep, so the steps use the CPU while the
+# demos wait; the Makefile's own targets run the same steps. Every step but
+# the real runs' own is at a low priority, so that the demos keep their pace.
+# Usage: tests/steps/run-step.sh STEP, STEP one of the cases below; the
+# folders come from the environment (defaults as in the Makefile).
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$src"
+BUILD=${BUILD:-build}
+ASAN_BUILD=${ASAN_BUILD:-build-asan}
+FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
+SDL2_BUILD=${SDL2_BUILD:-build-sdl2}
+WIN_BUILD=${WIN_BUILD:-build-win}
+WEB_BUILD=${WEB_BUILD:-build-web}
+THIRD_PARTY=${THIRD_PARTY:-../shared/third_party}
+FUZZ_TEST_SECONDS=${FUZZ_TEST_SECONDS:-60}
+JOBS=${JOBS:-2}
+export JOBS
+# ctest's exit code for a skipped test.
+skip=77
+low=(nice -n 15)
+
+# The SDL 1.2 over SDL2, and the demo built against its headers when it was
+# built from source.
+sdl2() {
+  "${low[@]}" scripts/sdl12-compat.sh "$BUILD" "$THIRD_PARTY"
+  [ -d "$BUILD/sdl12-compat/prefix" ] || return 0
+  PKG_CONFIG_PATH=$(cd "$BUILD" && pwd)/sdl12-compat/prefix/lib/pkgconfig \
+    cmake -S . -B "$SDL2_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF \
+    -DDEMO_BENCH=OFF > /dev/null
+  "${low[@]}" cmake --build "$SDL2_BUILD" --target demo -j"$JOBS"
+}
+
+web() {
+  "${low[@]}" scripts/web-build.sh "$WEB_BUILD" "$BUILD/run"
+}
+
+# The Windows libraries cross-built from their sources, the demo against
+# them, the zip, and the Wine prefix its runs use.
+windows() {
+  if [ ! -f "$THIRD_PARTY/SDL-1.2.15.tar.gz" ]; then
+    echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
+    exit $skip
+  fi
+  "${low[@]}" scripts/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
+  local prefix
+  prefix=$(cd "$WIN_BUILD" && pwd)/prefix
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
+    cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" > /dev/null
+  "${low[@]}" cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
+  scripts/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
+}
+
+wine_prefix() {
+  if ! command -v wine > /dev/null; then
+    echo "step wine_prefix: wine is not installed, no Windows runs" >&2
+    exit $skip
+  fi
+  scripts/wine-prefix.sh "$WIN_BUILD/wine"
+}
+
+# The in-process and virtual-time tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+asan() {
+  cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
+    > /dev/null
+  "${low[@]}" cmake --build "$ASAN_BUILD" -j"$JOBS"
+  cd "$ASAN_BUILD"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    "${low[@]}" ctest -L 'unit|vt' -j"$JOBS" --output-on-failure
+}
+
+# The fuzz targets of the loading paths, built with clang and libFuzzer.
+fuzz_build() {
+  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDEMO_FUZZ=ON -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
+  "${low[@]}" cmake --build "$FUZZ_BUILD" --target fuzz_picture fuzz_font fuzz_track -j"$JOBS"
+}
+
+fuzz() {
+  "${low[@]}" tests/fuzz/run-fuzz.sh "$FUZZ_BUILD" "$BUILD/run" "$FUZZ_TEST_SECONDS" "$@"
+}
+
+case ${1:-} in
+  sdl2 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
+  fuzz) shift; fuzz "$@" ;;
+  dist) scripts/make-dist.sh "$BUILD" ;;
+  package) scripts/make-package.sh "$BUILD" ;;
+  video) "${low[@]}" video/make-video.sh "$BUILD" ;;
+  *) echo "run-step: no step named '${1:-}'" >&2; exit 2 ;;
+esac
