@@ -1,5 +1,9 @@
 // asset_check: a PNG's chunk layout and size, and an Ogg Vorbis track's rate
 // and channels, read from the bytes before any decoder sees them.
+
+// Windows' stat otherwise has 32-bit sizes and fails on a file over 2 GiB.
+#define _FILE_OFFSET_BITS 64
+
 #include "asset_check.h"
 
 #include <fcntl.h>
@@ -103,9 +107,15 @@ static std::string kind_problem(const struct stat& st, const file_limit& limit) 
   return "";
 }
 
-// The words SDL's own file stream gives a file it cannot open.
+// SDL's own words for a file it cannot open, from its own try (the web
+// build's SDL sets no error text of ours); should that open it after all,
+// nothing is read, and the words are the same.
 static file_read cannot_open(const char* path) {
-  SDL_SetError("Couldn't open %s", path);
+  SDL_RWops* f = SDL_RWFromFile(path, "rb");
+  if (f) {
+    SDL_RWclose(f);
+    SDL_SetError("Couldn't open %s", path);
+  }
   return file_read::cannot_open;
 }
 
