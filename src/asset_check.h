@@ -22,8 +22,31 @@ std::string png_problem(const std::string& bytes);
 // anything else is left to the mixer, which refuses it cleanly.
 std::string vorbis_problem(const std::string& bytes);
 
-// The whole file, read through SDL; false when it cannot be opened.
-bool read_file(const char* path, std::string& bytes);
+// The most bytes a file of a kind may hold, and that kind's name in a refusal.
+struct file_limit {
+  uint64_t bytes;
+  const char* kind;
+};
+
+// A picture (the font too) at the largest decoded size, stored uncompressed at
+// 16 bits a channel: 8 bytes a pixel, twice the decoded limit; 16 MiB more
+// covers its rows' filter bytes, the chunks' framing and any text or colour
+// profile chunks. No file past that is a picture the demo could take.
+const file_limit kPictureFile = {2 * kMaxPictureBytes + (16ull << 20), "a picture file"};
+
+// Vorbis at its highest quality takes under 4 MiB a minute, so this is a quarter
+// hour of it, or six minutes of CD-quality WAV, which the mixer takes too; the
+// tracks are about a minute each.
+const file_limit kTrackFile = {64ull << 20, "a track file"};
+
+enum class file_read { whole, cannot_open, refused };
+
+// Reads the file whole into `bytes` when it is a regular file (a link is
+// followed) of at most `limit` bytes. cannot_open leaves SDL's error naming
+// the file; refused puts the reason in `why`. Nothing blocks, and no more than
+// one byte past the limit is read.
+file_read read_file(const char* path, const file_limit& limit, std::string& bytes,
+                    std::string& why);
 
 // The one line on standard error for a picture or track left out.
 void say_cannot_load(const char* path, const char* why);

@@ -28,9 +28,10 @@ inline SDL_Surface* cannot_load(const char* path, const char* why) {
 // a damaged file to any of the library's decoders), and only once their
 // chunks and size are checked.
 inline SDL_Surface* load_image(const char* path) {
-  std::string bytes;
-  if (!read_file(path, bytes)) return cannot_load(path, SDL_GetError());
-  std::string why = png_problem(bytes);
+  std::string bytes, why;
+  file_read got = read_file(path, kPictureFile, bytes, why);
+  if (got == file_read::cannot_open) return cannot_load(path, SDL_GetError());
+  if (got == file_read::whole) why = png_problem(bytes);
   if (!why.empty()) return cannot_load(path, why.c_str());
   SDL_RWops* src = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* s = src ? IMG_LoadPNG_RW(src) : nullptr;

@@ -173,6 +173,33 @@ Damage sample_rate(const std::string& file, uint32_t rate) {
   };
 }
 
+// The file replaced by what is not a file to read: a FIFO (opening it waited
+// for a writer, forever), or a link to a device that never ends.
+Damage fifo(const std::string& file) {
+  return [=](const std::string& tree) -> std::string {
+    std::string path = tree + "/" + file;
+    fs::remove(path);
+    return mkfifo(path.c_str(), 0644) == 0 ? "" : "mkfifo failed on " + file;
+  };
+}
+
+Damage linked(const std::string& file, const std::string& target) {
+  return [=](const std::string& tree) -> std::string {
+    std::string path = tree + "/" + file;
+    fs::remove(path);
+    fs::create_symlink(target, path);
+    return "";
+  };
+}
+
+// Grown to `size` bytes with a hole: its first bytes stay, no disk is used.
+Damage sparse(const std::string& file, uintmax_t size) {
+  return [=](const std::string& tree) {
+    fs::resize_file(tree + "/" + file, size);
+    return std::string();
+  };
+}
+
 int bits_per_pixel(const std::string& path) {
   SDL_Surface* s = IMG_Load(path.c_str());
   int bits = s ? s->format->BitsPerPixel : 0;
@@ -245,6 +272,13 @@ std::vector<Case> damaged_cases() {
        {"demo: cannot load data/pilvikuja.ogg: its sample rate is 7 Hz"}, kNoFirstTrack},
       {"one_hertz_second_track", sample_rate(track2, 1), kDummy, false, 0,
        {"demo: cannot load data/viking_rastuvo.ogg: its sample rate is 1 Hz"}, {}},
+      {"fifo_font", fifo("font.png"), kDummy, false, 0,
+       {"demo: cannot load font.png: not a regular file"}, {}},
+      {"dev_zero_first_track", linked(track1, "/dev/zero"), kDummy, false, 0,
+       {"demo: cannot load data/pilvikuja.ogg: not a regular file"}, kNoFirstTrack},
+      {"oversize_sparse_backdrop", sparse("data/mmh.png", 553648129), kDummy, false, 0,
+       {"demo: cannot load data/mmh.png: it is 553648129 bytes; a picture file must be at "
+        "most 528 MiB"}, {}},
       {"rgb_backdrop_and_arrow", recoded("PNG24", 24), {}, true, 0, {}, {}},
       {"palette_backdrop_and_arrow", recoded("PNG8", 8), {}, true, 0, {}, {}},
       {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},

@@ -1,11 +1,22 @@
 // The checks that keep damaged pictures and tracks from the decoders: a PNG's
-// chunk layout and size, a Vorbis track's rate and channels, at their limits.
+// chunk layout and size, a Vorbis track's rate and channels, at their limits;
+// and what is read at all: regular files only, within their size limits.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "asset_check.h"
 #include "checks.h"
+#include "fake_sdl.h"
+#include "image_slot.h"
 
 namespace {
 
@@ -130,6 +141,168 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"not_ogg", "RIFF....WAVEfmt ", ""},
         TrackCase{"garbage_after_capture", "OggS" + std::string(60, '\xa5'), ""},
         TrackCase{"cut_in_the_header", vorbis_start(2, 7).substr(0, 40), ""}),
+    fx::ByName());
+
+// What stands under an asset's name; "" when made, else why it could not be.
+using Make = std::function<std::string(const std::string& path)>;
+
+Make written(const std::string& bytes) {
+  return [=](const std::string& path) {
+    fx::write_file(path, bytes);
+    return std::string();
+  };
+}
+
+Make fifo() {
+  return [](const std::string& path) {
+    return mkfifo(path.c_str(), 0644) == 0 ? "" : "mkfifo failed";
+  };
+}
+
+Make link_to(const std::string& target) {
+  return [=](const std::string& path) {
+    return symlink(target.c_str(), path.c_str()) == 0 ? "" : "symlink failed";
+  };
+}
+
+Make directory() {
+  return [](const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 ? "" : "mkdir failed";
+  };
+}
+
+// All hole: its size without a byte of disk.
+Make sparse(uint64_t size) {
+  return [=](const std::string& path) {
+    fx::write_file(path, "");
+    std::filesystem::resize_file(path, size);
+    return std::string();
+  };
+}
+
+// A load that blocks, or reads a file without end, would hang the suite: past
+// the deadline the case fails and the process ends, the stuck thread with it.
+template <typename F>
+void within_seconds(int seconds, F f) {
+  std::future<void> done = std::async(std::launch::async, f);
+  if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready)
+    return done.get();  // what it threw, if anything
+  std::printf("the load took over %d s: it blocked or read without end\n", seconds);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+struct KindCase {
+  const char* name;
+  const char* file;  // under a track's name when it ends in .ogg
+  Make make;
+  std::string line;  // the whole of standard error
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Kind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(Kind, IsRefusedOnOneLineWithoutBlocking) {
+  const KindCase& c = GetParam();
+  fx::TempDir dir;
+  ASSERT_EQ(c.make(dir / c.file), "") << "could not make the fixture";
+  bool track = std::string(c.file).find(".ogg") != std::string::npos;
+  fake::reset();
+  void* loaded = &dir;
+  testing::internal::CaptureStderr();
+  fx::inside(dir.path, [&] {
+    within_seconds(5, [&] {
+      loaded = track ? static_cast<void*>(load_track(c.file))
+                     : static_cast<void*>(load_image(c.file));
+    });
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  EXPECT_EQ(loaded, nullptr);
+  if (track) {
+    EXPECT_TRUE(fake::st().loads.empty()) << "the mixer was asked";
+  }
+}
+
+const std::string kNotRegular = ": not a regular file\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Asset, Kind,
+    testing::Values(
+        KindCase{"fifo_font", "font.png", fifo(),
+                 "demo: cannot load font.png" + kNotRegular},
+        KindCase{"fifo_track", "track.ogg", fifo(),
+                 "demo: cannot load track.ogg" + kNotRegular},
+        KindCase{"dev_zero_picture", "mmh.png", link_to("/dev/zero"),
+                 "demo: cannot load mmh.png" + kNotRegular},
+        KindCase{"dev_urandom_track", "track.ogg", link_to("/dev/urandom"),
+                 "demo: cannot load track.ogg" + kNotRegular},
+        KindCase{"directory_picture", "arrow.png", directory(),
+                 "demo: cannot load arrow.png" + kNotRegular},
+        KindCase{"picture_one_byte_over", "mmh.png", sparse(kPictureFile.bytes + 1),
+                 "demo: cannot load mmh.png: it is 553648129 bytes; a picture file must "
+                 "be at most 528 MiB\n"},
+        KindCase{"huge_picture", "font.png", sparse(1ull << 40),
+                 "demo: cannot load font.png: it is 1099511627776 bytes; a picture "
+                 "file must be at most 528 MiB\n"},
+        KindCase{"track_one_byte_over", "track.ogg", sparse(kTrackFile.bytes + 1),
+                 "demo: cannot load track.ogg: it is 67108865 bytes; a track file must "
+                 "be at most 64 MiB\n"}),
+    fx::ByName());
+
+// The reading itself, at a limit of a few bytes.
+const file_limit kSmall = {4, "a small file"};
+
+struct ReadCase {
+  const char* name;
+  Make make;
+  file_read result;
+  std::string bytes, why;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Read : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Read, TakesRegularFilesUpToTheLimit) {
+  const ReadCase& c = GetParam();
+  fx::TempDir dir;
+  std::string path = dir / "file", bytes = "old", why;
+  if (c.make) {
+    ASSERT_EQ(c.make(path), "") << "could not make the fixture";
+  }
+  file_read got = file_read::whole;
+  within_seconds(5, [&] { got = read_file(path.c_str(), kSmall, bytes, why); });
+  EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.result));
+  EXPECT_EQ(bytes, c.bytes);
+  EXPECT_EQ(why, c.why);
+  if (got == file_read::cannot_open) {
+    EXPECT_EQ(std::string(SDL_GetError()), "Couldn't open " + path);
+  }
+}
+
+const std::string kOver = "; a small file must be at most 4 bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, Read,
+    testing::Values(ReadCase{"empty", written(""), file_read::whole, "", ""},
+                    ReadCase{"at_the_limit", written("abcd"), file_read::whole, "abcd",
+                             ""},
+                    ReadCase{"one_byte_over", written("abcde"), file_read::refused, "",
+                             "it is 5 bytes" + kOver},
+                    ReadCase{"missing", nullptr, file_read::cannot_open, "", ""},
+                    ReadCase{"dangling_link", link_to("/nonexistent/file"),
+                             file_read::cannot_open, "", ""},
+                    ReadCase{"link_to_a_directory", link_to("/"), file_read::refused, "",
+                             "not a regular file"},
+                    // Its size says 0, yet it holds a page of text: read to one byte past
+                    // the limit, then refused and let go.
+                    ReadCase{"holds_more_than_it_says", link_to("/proc/self/status"),
+                             file_read::refused, "", "it is over 4 bytes" + kOver}),
     fx::ByName());
 
 }  // namespace
