@@ -58,23 +58,29 @@ static void prefer_software_presentation() {
   }
 }
 
+// SDL's error text, or a plain word that it gave none, so a failure line never
+// ends in an empty reason.
+static const char* sdl_reason() {
+  const char* why = SDL_GetError();
+  return why && *why ? why : "the library gave no reason";
+}
+
 void InitStuff() {
   running = true;
   srand(static_cast<unsigned>(time(nullptr)));
   prefer_software_presentation();
   if (SDL_Init(0) < 0) {
-    std::fprintf(stderr, "demo: SDL_Init failed: %s\n", SDL_GetError());
+    std::fprintf(stderr, "demo: SDL_Init failed: %s\n", sdl_reason());
     return;
   }
   screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
   if (!screen) {
-    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n",
-                 SDL_GetError());
+    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n", sdl_reason());
     return;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0)
     std::fprintf(stderr, "demo: Mix_OpenAudio failed, running without sound: %s\n",
-                 SDL_GetError());
+                 sdl_reason());
 }
 
 void Events() {

@@ -10,6 +10,7 @@
 //   VT_ESC_FROM=n        Escape held down from the n-th poll on (1 = first)
 //   VT_EVENTS=n:a,b,...  queued before the n-th poll; a, b: quit, escdown, escup, key
 //   VT_REAL_MIXER=1      pass the mixer calls through
+//   VT_MODE_ERROR=text   the video mode call fails with this error text ("" too)
 //   VT_DUMP=ms,ms,...    save the screen as VT_DUMP_DIR/frame_<ms>.bmp at the
 //                        first flip at or after each clock value
 //   VT_TRACE=path        one line per flip: "pass N clock T skene S delays D" (D:
@@ -59,6 +60,7 @@ struct Scenario {
     s.load_cost = env_num("VT_LOAD_COST", 0);
     frame_cost = env_num("VT_FRAME_COST", 0);
     s.real_mixer = env_num("VT_REAL_MIXER", 0) != 0;
+    s.mode_error = std::getenv("VT_MODE_ERROR");
     if (std::getenv("VT_TIME")) {
       s.fixed_time = true;
       s.time_value = env_num("VT_TIME", 0);

@@ -113,6 +113,36 @@ TEST(StartUp, NoDisplayIsAFailureWithItsReason) {
   EXPECT_TRUE(r.trace.passes.empty());
 }
 
+struct ModeFailureCase {
+  const char* name;
+  const char* library_says;
+  const char* line;  // the whole of standard error
+};
+
+void PrintTo(const ModeFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ModeFailure : public testing::TestWithParam<ModeFailureCase> {};
+
+TEST_P(ModeFailure, NamesTheCallAndAReason) {
+  VtRun r = vt_run({{"VT_MODE_ERROR", GetParam().library_says}});
+  EXPECT_EQ(r.run.status, 1);
+  EXPECT_EQ(r.run.err, GetParam().line);
+  EXPECT_EQ(r.run.out, "");
+  EXPECT_TRUE(r.trace.passes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, ModeFailure,
+    testing::Values(
+        ModeFailureCase{"LibraryText", "no 640x480 here",
+                        "demo: SDL_SetVideoMode 640x480x32 failed: no 640x480 here\n"},
+        ModeFailureCase{"NoLibraryText", "",
+                        "demo: SDL_SetVideoMode 640x480x32 failed: the library gave no "
+                        "reason\n"}),
+    fx::ByName());
+
 TEST(StartUp, NoAudioDeviceRunsTheWholeTimelineSilently) {
   VtRun r = vt_run({{"VT_REAL_MIXER", "1"}, {"SDL_AUDIODRIVER", "no_such_driver"}});
   EXPECT_EQ(r.run.status, 0);
