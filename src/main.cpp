@@ -50,12 +50,27 @@ static const int kCaptions = sizeof captions / sizeof captions[0];
 static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
 static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+// In a Wayland session the classic library draws through XWayland, whose
+// 640x480 mode is the frame stretched over the whole output, out of shape;
+// without the switch the frame stays unscaled in the middle of a black screen.
+// Only the classic library reads this name.
+static char kNoModeSwitch[] = "SDL_VIDEO_X11_VIDMODE=0";
+
+static void set_unless_chosen(char* setting) {
+  std::string name(setting, std::strchr(setting, '='));
+  if (!SDL_getenv(name.c_str())) SDL_putenv(setting);
+}
+
+static bool wayland_session() {
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return display && *display;
+}
 
 static void prefer_software_presentation() {
-  for (char* hint : {kRenderDriver, kNoFramebufferTexture, kSharpScaling}) {
-    std::string name(hint, std::strchr(hint, '='));
-    if (!SDL_getenv(name.c_str())) SDL_putenv(hint);
-  }
+  set_unless_chosen(kRenderDriver);
+  set_unless_chosen(kSharpScaling);
+  set_unless_chosen(kNoFramebufferTexture);
+  if (wayland_session()) set_unless_chosen(kNoModeSwitch);
 }
 
 // SDL's error text, or a plain word that it gave none, so a failure line never
