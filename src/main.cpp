@@ -66,10 +66,20 @@ static bool wayland_session() {
   return display && *display;
 }
 
+// X11 is the driver when it is named first, or when no Wayland session
+// offers another.
+static bool x11_driver_ahead() {
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) return !wayland_session();
+  return std::strncmp(driver, "x11", 3) == 0 && (driver[3] == '\0' || driver[3] == ',');
+}
+
 static void prefer_software_presentation() {
   set_unless_chosen(kRenderDriver);
   set_unless_chosen(kSharpScaling);
-  set_unless_chosen(kNoFramebufferTexture);
+  // Only X11 has a framebuffer of its own to fall back on: without the
+  // renderer's, SDL3's Wayland driver has none and the mode fails.
+  if (x11_driver_ahead()) set_unless_chosen(kNoFramebufferTexture);
   if (wayland_session()) set_unless_chosen(kNoModeSwitch);
 }
 

@@ -43,6 +43,9 @@ struct State {
   bool fail_lock = false;
   int locks = 0, unlocks = 0;
   const char* mode_error = nullptr;  // the mode call fails with this error text
+  // The presentation settings in the environment at the mode call, by name;
+  // "(unset)" for one not there.
+  std::vector<std::pair<std::string, std::string>> mode_settings;
 };
 
 State& st();

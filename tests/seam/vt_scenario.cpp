@@ -14,7 +14,8 @@
 //   VT_DUMP=ms,ms,...    save the screen as VT_DUMP_DIR/frame_<ms>.bmp at the
 //                        first flip at or after each clock value
 //   VT_TRACE=path        one line per flip: "pass N clock T skene S delays D" (D:
-//                        sleeps so far); at exit every delay, play and the frees
+//                        sleeps so far); at exit every delay, play and the frees,
+//                        and the presentation settings seen by the mode call
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -80,6 +81,8 @@ struct Scenario {
     for (const fake::Play& p : s.plays)
       std::fprintf(trace, "play %d clock %u\n", p.chunk ? 1 : 0, p.clock);
     std::fprintf(trace, "frees %zu\n", s.freed.size());
+    for (const auto& kv : s.mode_settings)
+      std::fprintf(trace, "setting %s %s\n", kv.first.c_str(), kv.second.c_str());
     std::fclose(trace);
   }
 
