@@ -66,11 +66,14 @@ static bool wayland_session() {
   return display && *display;
 }
 
-// X11 is the driver when it is named first, or when no Wayland session
-// offers another.
+// X11 is the driver when it is named first, or when none is named and an X
+// server is there: the SDL 1.2 over SDL2 or SDL3 takes it before Wayland.
 static bool x11_driver_ahead() {
   const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-  if (!driver || !*driver) return !wayland_session();
+  if (!driver || !*driver) {
+    const char* display = SDL_getenv("DISPLAY");
+    return display && *display;
+  }
   return std::strncmp(driver, "x11", 3) == 0 && (driver[3] == '\0' || driver[3] == ',');
 }
 

@@ -173,14 +173,22 @@ TEST_P(Settings, SuitTheVideoDriver) {
 INSTANTIATE_TEST_SUITE_P(
     StartUp, Settings,
     testing::Values(
-        SettingsCase{"X11Desktop",
-                     {{"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", ""}},
-                     "0",
-                     "(unset)"},
+        SettingsCase{
+            "X11Desktop",
+            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}},
+            "0",
+            "(unset)"},
         SettingsCase{"WaylandSessionDefaultDriver",
-                     {{"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
-                     "(unset)",
+                     {{"SDL_VIDEODRIVER", ""},
+                      {"DISPLAY", ":5"},
+                      {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "0",
                      "0"},
+        SettingsCase{
+            "WaylandSessionWithoutXWayland",
+            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+            "(unset)",
+            "0"},
         SettingsCase{"WaylandSessionX11Named",
                      {{"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}},
                      "0",
