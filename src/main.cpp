@@ -50,12 +50,47 @@ static const int kCaptions = sizeof captions / sizeof captions[0];
 static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
 static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+// In a Wayland session the classic library draws through XWayland, whose
+// 640x480 mode is the frame stretched over the whole output, out of shape;
+// without the switch the frame stays unscaled in the middle of a black screen.
+// Only the classic library reads this name.
+static char kNoModeSwitch[] = "SDL_VIDEO_X11_VIDMODE=0";
+
+static void set_unless_chosen(char* setting) {
+  std::string name(setting, std::strchr(setting, '='));
+  if (!SDL_getenv(name.c_str())) SDL_putenv(setting);
+}
+
+static bool wayland_session() {
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return display && *display;
+}
+
+// X11 is the driver when it is named first, or when none is named and an X
+// server is there: the SDL 1.2 over SDL2 or SDL3 takes it before Wayland.
+static bool x11_driver_ahead() {
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) {
+    const char* display = SDL_getenv("DISPLAY");
+    return display && *display;
+  }
+  return std::strncmp(driver, "x11", 3) == 0 && (driver[3] == '\0' || driver[3] == ',');
+}
 
 static void prefer_software_presentation() {
-  for (char* hint : {kRenderDriver, kNoFramebufferTexture, kSharpScaling}) {
-    std::string name(hint, std::strchr(hint, '='));
-    if (!SDL_getenv(name.c_str())) SDL_putenv(hint);
-  }
+  set_unless_chosen(kRenderDriver);
+  set_unless_chosen(kSharpScaling);
+  // Only X11 has a framebuffer of its own to fall back on: without the
+  // renderer's, SDL3's Wayland driver has none and the mode fails.
+  if (x11_driver_ahead()) set_unless_chosen(kNoFramebufferTexture);
+  if (wayland_session()) set_unless_chosen(kNoModeSwitch);
+}
+
+// SDL's error text, or a plain word that it gave none, so a failure line never
+// ends in an empty reason.
+static const char* sdl_reason() {
+  const char* why = SDL_GetError();
+  return why && *why ? why : "the library gave no reason";
 }
 
 void InitStuff() {
@@ -63,18 +98,17 @@ void InitStuff() {
   srand(static_cast<unsigned>(time(nullptr)));
   prefer_software_presentation();
   if (SDL_Init(0) < 0) {
-    std::fprintf(stderr, "demo: SDL_Init failed: %s\n", SDL_GetError());
+    std::fprintf(stderr, "demo: SDL_Init failed: %s\n", sdl_reason());
     return;
   }
   screen = SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN | SDL_HWSURFACE);
   if (!screen) {
-    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n",
-                 SDL_GetError());
+    std::fprintf(stderr, "demo: SDL_SetVideoMode 640x480x32 failed: %s\n", sdl_reason());
     return;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0)
     std::fprintf(stderr, "demo: Mix_OpenAudio failed, running without sound: %s\n",
-                 SDL_GetError());
+                 sdl_reason());
 }
 
 void Events() {

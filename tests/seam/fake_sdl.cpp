@@ -40,6 +40,7 @@ int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ti
 time_t __real_time(time_t* t);
 int __real_SDL_LockSurface(SDL_Surface* s);
 void __real_SDL_UnlockSurface(SDL_Surface* s);
+SDL_Surface* __real_SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags);
 
 Uint32 __wrap_SDL_GetTicks(void) {
   fake::State& s = st();
@@ -133,6 +134,20 @@ int __wrap_SDL_LockSurface(SDL_Surface* s) {
 void __wrap_SDL_UnlockSurface(SDL_Surface* s) {
   ++st().unlocks;
   __real_SDL_UnlockSurface(s);
+}
+
+// A library may fail the mode call without saying why: SDL_SetError("") is
+// what such a library leaves behind.
+SDL_Surface* __wrap_SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags) {
+  for (const char* name : {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
+                           "SDL12COMPAT_SCALE_METHOD", "SDL_VIDEO_X11_VIDMODE"}) {
+    const char* v = SDL_getenv(name);
+    st().mode_settings.push_back({name, v ? v : "(unset)"});
+  }
+  const char* why = st().mode_error;
+  if (!why) return __real_SDL_SetVideoMode(w, h, bpp, flags);
+  SDL_SetError("%s", why);
+  return nullptr;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The test seam: link-time stand-ins (GNU ld --wrap) for the SDL and C calls
-// a test must control: the clock, sleeping, input, the flip and the mixer.
+// a test must control: the clock, sleeping, input, the flip, the mixer and the
+// video mode's failure.
 #ifndef FAKE_SDL_H
 #define FAKE_SDL_H
 
@@ -41,6 +42,10 @@ struct State {
   time_t time_value = 0;  // what time() returns when fixed_time
   bool fail_lock = false;
   int locks = 0, unlocks = 0;
+  const char* mode_error = nullptr;  // the mode call fails with this error text
+  // The presentation settings in the environment at the mode call, by name;
+  // "(unset)" for one not there.
+  std::vector<std::pair<std::string, std::string>> mode_settings;
 };
 
 State& st();

@@ -10,10 +10,12 @@
 //   VT_ESC_FROM=n        Escape held down from the n-th poll on (1 = first)
 //   VT_EVENTS=n:a,b,...  queued before the n-th poll; a, b: quit, escdown, escup, key
 //   VT_REAL_MIXER=1      pass the mixer calls through
+//   VT_MODE_ERROR=text   the video mode call fails with this error text ("" too)
 //   VT_DUMP=ms,ms,...    save the screen as VT_DUMP_DIR/frame_<ms>.bmp at the
 //                        first flip at or after each clock value
 //   VT_TRACE=path        one line per flip: "pass N clock T skene S delays D" (D:
-//                        sleeps so far); at exit every delay, play and the frees
+//                        sleeps so far); at exit every delay, play and the frees,
+//                        and the presentation settings seen by the mode call
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -59,6 +61,7 @@ struct Scenario {
     s.load_cost = env_num("VT_LOAD_COST", 0);
     frame_cost = env_num("VT_FRAME_COST", 0);
     s.real_mixer = env_num("VT_REAL_MIXER", 0) != 0;
+    s.mode_error = std::getenv("VT_MODE_ERROR");
     if (std::getenv("VT_TIME")) {
       s.fixed_time = true;
       s.time_value = env_num("VT_TIME", 0);
@@ -78,6 +81,8 @@ struct Scenario {
     for (const fake::Play& p : s.plays)
       std::fprintf(trace, "play %d clock %u\n", p.chunk ? 1 : 0, p.clock);
     std::fprintf(trace, "frees %zu\n", s.freed.size());
+    for (const auto& kv : s.mode_settings)
+      std::fprintf(trace, "setting %s %s\n", kv.first.c_str(), kv.second.c_str());
     std::fclose(trace);
   }
 

@@ -113,6 +113,111 @@ TEST(StartUp, NoDisplayIsAFailureWithItsReason) {
   EXPECT_TRUE(r.trace.passes.empty());
 }
 
+struct ModeFailureCase {
+  const char* name;
+  const char* library_says;
+  const char* line;  // the whole of standard error
+};
+
+void PrintTo(const ModeFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ModeFailure : public testing::TestWithParam<ModeFailureCase> {};
+
+TEST_P(ModeFailure, NamesTheCallAndAReason) {
+  VtRun r = vt_run({{"VT_MODE_ERROR", GetParam().library_says}});
+  EXPECT_EQ(r.run.status, 1);
+  EXPECT_EQ(r.run.err, GetParam().line);
+  EXPECT_EQ(r.run.out, "");
+  EXPECT_TRUE(r.trace.passes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, ModeFailure,
+    testing::Values(
+        ModeFailureCase{"LibraryText", "no 640x480 here",
+                        "demo: SDL_SetVideoMode 640x480x32 failed: no 640x480 here\n"},
+        ModeFailureCase{"NoLibraryText", "",
+                        "demo: SDL_SetVideoMode 640x480x32 failed: the library gave no "
+                        "reason\n"}),
+    fx::ByName());
+
+// The presentation settings the demo leaves for the library, by the driver it
+// will get: the framebuffer setting only where X11's own framebuffer is there
+// to take it, no mode switch under Wayland's X server.
+struct SettingsCase {
+  const char* name;
+  std::map<std::string, std::string> env;
+  const char* framebuffer;  // SDL_FRAMEBUFFER_ACCELERATION at the mode call
+  const char* mode_switch;  // SDL_VIDEO_X11_VIDMODE
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Settings : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(Settings, SuitTheVideoDriver) {
+  std::map<std::string, std::string> env = GetParam().env;
+  env["VT_MODE_ERROR"] = "stopped here";  // the settings are what is looked at
+  VtRun r = vt_run(env);
+  EXPECT_EQ(r.trace.settings["SDL_FRAMEBUFFER_ACCELERATION"], GetParam().framebuffer);
+  EXPECT_EQ(r.trace.settings["SDL_VIDEO_X11_VIDMODE"], GetParam().mode_switch);
+  EXPECT_EQ(r.trace.settings["SDL_RENDER_DRIVER"], "software");
+  EXPECT_EQ(r.trace.settings["SDL12COMPAT_SCALE_METHOD"], "nearest");
+}
+
+// An empty value stands for a variable that is not there.
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Settings,
+    testing::Values(
+        SettingsCase{
+            "X11Desktop",
+            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}},
+            "0",
+            "(unset)"},
+        SettingsCase{"WaylandSessionDefaultDriver",
+                     {{"SDL_VIDEODRIVER", ""},
+                      {"DISPLAY", ":5"},
+                      {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "0",
+                     "0"},
+        SettingsCase{
+            "WaylandSessionWithoutXWayland",
+            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+            "(unset)",
+            "0"},
+        SettingsCase{"WaylandSessionX11Named",
+                     {{"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "0",
+                     "0"},
+        SettingsCase{"WaylandNamed",
+                     {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "(unset)",
+                     "0"},
+        SettingsCase{"X11FirstInAList",
+                     {{"SDL_VIDEODRIVER", "x11,wayland"}, {"WAYLAND_DISPLAY", ""}},
+                     "0",
+                     "(unset)"},
+        SettingsCase{"X11SecondInAList",
+                     {{"SDL_VIDEODRIVER", "wayland,x11"}, {"WAYLAND_DISPLAY", ""}},
+                     "(unset)",
+                     "(unset)"},
+        SettingsCase{"NotX11ButAPrefix",
+                     {{"SDL_VIDEODRIVER", "x11ish"}, {"WAYLAND_DISPLAY", ""}},
+                     "(unset)",
+                     "(unset)"},
+        SettingsCase{"UsersOwnChoicesStand",
+                     {{"SDL_VIDEODRIVER", "x11"},
+                      {"WAYLAND_DISPLAY", "wayland-0"},
+                      {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
+                      {"SDL_VIDEO_X11_VIDMODE", "1"}},
+                     "1",
+                     "1"}),
+    fx::ByName());
+
 TEST(StartUp, NoAudioDeviceRunsTheWholeTimelineSilently) {
   VtRun r = vt_run({{"VT_REAL_MIXER", "1"}, {"SDL_AUDIODRIVER", "no_such_driver"}});
   EXPECT_EQ(r.run.status, 0);

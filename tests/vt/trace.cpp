@@ -24,6 +24,10 @@ static Trace read_trace(const std::string& path) {
       t.plays.push_back({nonnull, clock});
     } else if (word == "frees") {
       in >> t.frees;
+    } else if (word == "setting") {
+      std::string name, value;
+      in >> name >> value;
+      t.settings[name] = value;
     }
   }
   return t;

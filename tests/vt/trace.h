@@ -20,6 +20,7 @@ struct Trace {
   std::vector<unsigned> delays;
   std::vector<std::pair<int, unsigned>> plays;  // (chunk non-null, clock)
   size_t frees = 0;
+  std::map<std::string, std::string> settings;  // at the mode call, by name
 };
 
 struct VtRun {

@@ -1,0 +1,130 @@
+// The demo in a Wayland session, as GNOME, KDE and others start one today:
+// through XWayland on every library, natively on SDL's Wayland driver where
+// the library has one. The whole frame in 4:3 with black around it, the whole
+// timeline, and Escape.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "checks.h"
+#include "frames.h"
+#include "harness.h"
+#include "output.h"
+#include "placement.h"
+#include "support.h"
+#include "sway.h"
+
+namespace e2e {
+namespace {
+
+const int kDeskW = 1920, kDeskH = 1080;
+// A frame reaches the screen a repaint after its flip: allowed for in the
+// clock readings a screenshot may show.
+const uint32_t kRepaintMs = 80;
+
+struct Session {
+  const char* name;
+  const char* driver;  // SDL_VIDEODRIVER
+  bool through_x11;    // XWayland, or the compositor itself
+};
+
+void PrintTo(const Session& s, std::ostream* os) {
+  *os << s.name;
+}
+
+const Session kSessions[] = {{"xwayland", "x11", true}, {"native", "wayland", false}};
+
+class Wayland : public testing::TestWithParam<Session> {
+ protected:
+  void SetUp() override {
+    std::string tool = missing_tool({"sway", "grim", "wtype", "xdotool", "setpriv"});
+    if (!tool.empty()) GTEST_SKIP() << "skipped: " << tool << " is not installed";
+    if (!GetParam().through_x11 && !over_sdl2())
+      GTEST_SKIP() << "skipped: the classic SDL 1.2 has no Wayland driver";
+    sway_ = std::make_unique<Sway>();
+    ASSERT_EQ(sway_->problem(), "");
+    // The session's user reads its own copy of the tree.
+    tree_ = sway_->shared_dir("tree");
+    copy_tree(run_dir(), tree_);
+    chmod((tree_ + "/data").c_str(), 0755);
+  }
+
+  std::unique_ptr<Demo> start() {
+    Env env = sway_->env();
+    env["SDL_VIDEODRIVER"] = GetParam().driver;
+    env["SDL_AUDIODRIVER"] = "dummy";
+    return std::make_unique<Demo>(sway_->as_user({demo_exe()}), tree_, env);
+  }
+
+  std::unique_ptr<Sway> sway_;
+  std::string tree_;
+};
+
+struct Taken {
+  const char* name;
+  double from, to;
+  std::string png;
+};
+
+// What differs between the screenshot and a frame the program may show in
+// `w`, placed on the desktop as its library places it.
+std::string check_shot(const Taken& s, const Assets& a, Window w) {
+  if (s.png.empty()) return "no screenshot";
+  Picture desk = load_picture(s.png);
+  if (desk.w != kDeskW || desk.h != kDeskH)
+    return "the desktop is " + std::to_string(desk.w) + " x " + std::to_string(desk.h);
+  Placement p = expected_placement(kDeskW, kDeskH);
+  std::string around = black_around(desk, p);
+  if (!around.empty()) return describe(p) + ": " + around;
+  Picture f = frame_in(desk, p);
+  std::string name = s.name;
+  if (name == "opening") return check_opening(f, a, w);
+  if (name == "reveal") return check_reveal(f, a);
+  return check_closing(f, a, w);
+}
+
+TEST_P(Wayland, WholeTimelineInFourByThree) {
+  std::unique_ptr<Demo> d = start();
+  std::vector<Taken> shots;
+  ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
+  for (const Planned& p : real_run_shots(0)) {
+    d->sleep_until(p.at);
+    if (d->wait_exit(d->now())) break;
+    Taken s{p.name, d->now(), 0, ""};
+    s.png = sway_->screenshot(p.name);
+    s.to = d->now();
+    shots.push_back(s);
+  }
+  ASSERT_TRUE(d->wait_exit(70000)) << "still running after 70 s";
+  EXPECT_EQ(d->status(), 0);
+  EXPECT_GE(d->ended_at(), 50000) << "ended too early";
+  EXPECT_LE(d->ended_at(), 53000) << "ended too late";
+  EXPECT_EQ(d->err(), "");
+
+  Output out = split_output(d->lines());
+  Sync sync = sync_clock(out.seconds);
+  ASSERT_TRUE(sync.ok) << "no demo clock: the seconds lines are missing or wrong";
+  ASSERT_EQ(shots.size(), real_run_shots(0).size()) << "the demo ended early";
+  Assets a = load_assets(tree_);
+  for (const Taken& s : shots) {
+    Window w = clock_window(sync, s.from, s.to);
+    w.lo = w.lo > kRepaintMs ? w.lo - kRepaintMs : 0;
+    EXPECT_EQ(check_shot(s, a, w), "") << "screenshot " << s.name;
+  }
+}
+
+TEST_P(Wayland, EscapeEndsIt) {
+  std::unique_ptr<Demo> d = start();
+  ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
+  double pressed = d->now();
+  ASSERT_TRUE(sway_->key("Escape", GetParam().through_x11)) << "the key was not sent";
+  ASSERT_TRUE(d->wait_exit(pressed + 3000)) << "still running 3 s after Escape";
+  EXPECT_EQ(d->status(), 0);
+  EXPECT_EQ(d->err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, Wayland, testing::ValuesIn(kSessions), fx::ByName());
+
+}  // namespace
+}  // namespace e2e
