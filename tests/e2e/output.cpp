@@ -152,6 +152,15 @@ Window clock_window(const Sync& s, double from, double to) {
   return {static_cast<uint32_t>(lo), static_cast<uint32_t>(std::ceil(hi))};
 }
 
+bool reveal_seen(const std::vector<Line>& lines) {
+  return split_output(lines).seconds.size() >= 3;
+}
+
+double when_clock(const std::vector<Line>& lines, double clock) {
+  Sync s = sync_clock(split_output(lines).seconds);
+  return s.ok ? clock + s.hi : clock;
+}
+
 std::string check_seconds(const std::vector<Line>& seconds, double start_ms) {
   if (seconds.empty()) return "no seconds lines: the reveal printed nothing";
   int last = std::stoi(seconds.back().text);

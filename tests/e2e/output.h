@@ -39,6 +39,12 @@ Sync sync_clock(const std::vector<Line>& seconds);
 // Clock readings that the frame on screen between from and to can carry.
 Window clock_window(const Sync& s, double from, double to);
 
+// Whether the reveal's seconds lines have begun: three of them have come.
+bool reveal_seen(const std::vector<Line>& lines);
+// The time since launch by which the demo clock has surely reached `clock`,
+// from the seconds lines come so far; `clock` itself before any.
+double when_clock(const std::vector<Line>& lines, double clock);
+
 // "" when the last second is 39 or 40 and every line came within the second
 // it names, on a clock started within `start_ms` of the launch (the
 // program's images load before its clock starts).

@@ -23,17 +23,6 @@ namespace {
 // seconds lines tell it, has surely reached theirs.
 const std::vector<Planned> kShots = real_run_shots(0);
 
-bool reveal_seen(const std::vector<Line>& lines) {
-  return split_output(lines).seconds.size() >= 3;
-}
-
-// The time since launch by which the demo clock has reached `clock`, from
-// the seconds lines so far.
-double when_clock(const Demo& d, double clock) {
-  Sync s = sync_clock(split_output(d.lines()).seconds);
-  return s.ok ? clock + s.hi : clock;
-}
-
 struct Result {
   fx::TempDir dir;
   std::string setup;  // why the run could not be made
@@ -96,7 +85,7 @@ class FullRun : public testing::Test {
       d.wait_lines(first_report, 5000);
       for (const Planned& p : kShots) {
         if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) break;
-        d.sleep_until(when_clock(d, p.at));
+        d.sleep_until(when_clock(d.lines(), p.at));
         if (d.wait_exit(d.now())) break;
         r->shots[p.name] = shots_of(x, d, p.name, r->dir.path);
       }

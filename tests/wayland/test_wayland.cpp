@@ -84,17 +84,30 @@ std::string check_shot(const Taken& s, const Assets& a, Window w) {
   return check_closing(f, a, w);
 }
 
+// A moment shot three times a frame apart: a compositor may be caught
+// between two frames' repaints, so the first whole one counts.
+std::vector<Taken> shoot(const Sway& sway, const Demo& d, const char* name) {
+  std::vector<Taken> out;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) d.sleep_until(out.back().from + 40);
+    Taken s{name, d.now(), 0, ""};
+    s.png = sway.screenshot(std::string(name) + "-" + std::to_string(i));
+    s.to = d.now();
+    out.push_back(s);
+  }
+  return out;
+}
+
 TEST_P(Wayland, WholeTimelineInFourByThree) {
   std::unique_ptr<Demo> d = start();
-  std::vector<Taken> shots;
+  std::vector<std::vector<Taken>> shots;
   ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
+  // The moments on the demo clock, as its seconds lines tell it.
   for (const Planned& p : real_run_shots(0)) {
-    d->sleep_until(p.at);
+    if (p.at > 0 && !d->wait_lines(reveal_seen, 40000)) break;
+    d->sleep_until(when_clock(d->lines(), p.at));
     if (d->wait_exit(d->now())) break;
-    Taken s{p.name, d->now(), 0, ""};
-    s.png = sway_->screenshot(p.name);
-    s.to = d->now();
-    shots.push_back(s);
+    shots.push_back(shoot(*sway_, *d, p.name));
   }
   ASSERT_TRUE(d->wait_exit(70000)) << "still running after 70 s";
   EXPECT_EQ(d->status(), 0);
@@ -107,10 +120,20 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   ASSERT_TRUE(sync.ok) << "no demo clock: the seconds lines are missing or wrong";
   ASSERT_EQ(shots.size(), real_run_shots(0).size()) << "the demo ended early";
   Assets a = load_assets(tree_);
-  for (const Taken& s : shots) {
-    Window w = clock_window(sync, s.from, s.to);
-    w.lo = w.lo > kRepaintMs ? w.lo - kRepaintMs : 0;
-    EXPECT_EQ(check_shot(s, a, w), "") << "screenshot " << s.name;
+  for (const std::vector<Taken>& moment : shots) {
+    std::string failures;
+    for (const Taken& s : moment) {
+      Window w = clock_window(sync, s.from, s.to);
+      w.lo = w.lo > kRepaintMs ? w.lo - kRepaintMs : 0;
+      std::string why = check_shot(s, a, w);
+      if (why.empty()) {
+        failures.clear();
+        break;
+      }
+      failures +=
+          "; shot at " + std::to_string(static_cast<long>(s.from)) + " ms: " + why;
+    }
+    EXPECT_EQ(failures, "") << "screenshot " << moment.front().name;
   }
 }
 
