@@ -51,8 +51,10 @@ case $kind in
   dist) tar -C "$tmp" -xzf "$package" ;;
   package)
     debs=("$package"/korpane_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
-      { echo "check-licences: want one $package/korpane_*.deb; run make package" >&2; exit 1; }
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+      echo "check-licences: want one $package/korpane_*.deb; run make package" >&2
+      exit 1
+    fi
     dpkg-deb -x "${debs[0]}" "$tmp" ;;
   windows) unzip -q "$package" -d "$tmp" ;;
   web) root=$package ;;
