@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the built demo as BUILD/korpane-linux-x86_64.tar.gz: one folder with
-# the program, its font and data, a launcher, a readme and a screenshot.
+# the program, its font and data, a launcher, a readme, its licence and a
+# screenshot.
 # Usage: make-dist.sh [BUILD]
 set -euo pipefail
 build=${1:-build}
@@ -21,6 +22,7 @@ install -m 0755 "$src/packaging/launcher.sh" "$tree/korpane"
 install -m 0644 "$run/font.png" "$tree/"
 install -m 0644 "$run"/data/* "$tree/data/"
 install -m 0644 "$src/packaging/README.txt" "$tree/README.txt"
+install -m 0644 "$src/LICENSE.txt" "$tree/LICENSE.txt"
 install -m 0644 "$src/docs/contact-sheet.jpg" "$tree/screenshot.jpg"
 
 # The same bytes from the same files: fixed owner, order and times.

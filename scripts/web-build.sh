@@ -57,3 +57,5 @@ else
   exit 1
 fi
 cp "$here/web/index.html" "$out/index.html"
+# The licences of what the page holds, beside it.
+"$here/scripts/web-licences.sh" "$out"

@@ -6,7 +6,8 @@
 # so a second run rebuilds only a library whose source or options changed,
 # and those built after it.
 # Usage: scripts/windows-libs.sh BUILD_DIR SOURCE_DIR
-# Leaves in BUILD_DIR: prefix/ (bin/*.dll, include/, lib/pkgconfig/),
+# Leaves in BUILD_DIR: prefix/ (bin/*.dll, include/, lib/pkgconfig/, the
+# libraries' licences in share/licences/),
 # src/ and logs/ per library.
 set -euo pipefail
 host=x86_64-w64-mingw32
@@ -87,3 +88,23 @@ build SDL_mixer SDL_mixer-1.2.12 --disable-static --disable-sdltest \
   --enable-music-ogg --disable-music-ogg-shared --disable-music-midi \
   --disable-music-mod --disable-music-mp3 --disable-music-flac \
   --disable-music-cmd --disable-music-wave
+
+# The licence texts that must travel with the DLLs, from the sources they
+# were built from, one file per library; the zip takes them from here.
+licences=$prefix/share/licences
+mkdir -p "$licences"
+licence() {
+  local file=$out/src/$1/$2
+  [ -s "$file" ] || { echo "windows-libs: $file is missing" >&2; exit 1; }
+  cp "$file" "$licences/$3"
+}
+licence libpng LICENSE libpng.txt
+licence libogg COPYING libogg.txt
+licence libvorbis COPYING libvorbis.txt
+licence SDL COPYING SDL.txt
+# SDL asks for its readme to go with its run-time.
+licence SDL README-SDL.txt SDL-README.txt
+licence SDL_image COPYING SDL_image.txt
+licence SDL_mixer COPYING SDL_mixer.txt
+# zlib's licence is the opening comment of the header Debian installs with it.
+sed -n '1,/\*\//p' "/usr/$host/include/zlib.h" > "$licences/zlib.txt"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Packs the Windows build: the executable, the DLLs it loads, the native
-# build's font.png and data/ and a short readme, as OUT/korpane-win64.zip.
+# build's font.png and data/, a short readme and the licences of the program
+# and of each library, as OUT/korpane-win64.zip.
 # Usage: scripts/windows-package.sh OUT EXE PREFIX RUN_DIR
 set -euo pipefail
 out=$1 exe=$2 prefix=$3 run=$4
 name=korpane-win64
 stage=$out/$name
-for f in "$exe" "$run/font.png" "$run/data"; do
+src=$(cd "$(dirname "$0")/.." && pwd)
+for f in "$exe" "$run/font.png" "$run/data" "$prefix/share/licences"; do
   [ -e "$f" ] || { echo "windows-package: $f is missing" >&2; exit 1; }
 done
 rm -rf "$stage" "$out/$name.zip"
@@ -28,6 +30,9 @@ done
 x86_64-w64-mingw32-strip "$stage"/*.dll "$stage/korpane.exe"
 cp "$run/font.png" "$stage/"
 cp -r "$run/data" "$stage/"
+mkdir "$stage/licences"
+cp "$src/LICENSE.txt" "$stage/licences/korpane.txt"
+cp "$prefix"/share/licences/*.txt "$stage/licences/"
 cat > "$stage/README.txt" << 'TXT'
 korpane - a 50-second audiovisual demo
 
@@ -44,7 +49,12 @@ The DLLs are SDL 1.2.15, SDL_image 1.2.12 (with libpng 1.6.43 and zlib)
 and SDL_mixer 1.2.12 (with libogg 1.3.5 and libvorbis 1.3.7), built from
 their release sources. SDL is under the GNU LGPL 2.1, the others under
 the zlib, libpng and BSD licences; each DLL may be replaced by another
-build of the same release.
+build of the same release. SDL's source is the tag release-1.2.15 of
+https://github.com/libsdl-org/SDL-1.2.
+
+The program, its pictures, its font and its music are under the zlib
+licence. The licences folder holds that licence (korpane.txt) and the
+licence text of each library, named after it.
 TXT
 (cd "$out" && zip -qr "$name.zip" "$name")
 echo "windows-package: $out/$name.zip" >&2

@@ -17,14 +17,14 @@ fail() { echo "check-archive: $*" >&2; failed=1; }
 for f in korpane demo; do
   [ -x "$tree/$f" ] || fail "$f is missing or not executable"
 done
-for f in font.png README.txt screenshot.jpg data/mmh.png data/arrow.png data/swastika.png \
-  data/riimu.png data/vorlak.png data/hautakivi.png data/velmon_hautakivi.png \
+for f in font.png README.txt LICENSE.txt screenshot.jpg data/mmh.png data/arrow.png \
+  data/swastika.png data/riimu.png data/vorlak.png data/hautakivi.png data/velmon_hautakivi.png \
   data/pilvikuja.ogg data/viking_rastuvo.ogg; do
   [ -s "$tree/$f" ] || fail "$f is missing or empty"
 done
 extra=$(cd "$tmp" && find korpane -mindepth 1 -maxdepth 1 \
   ! -name korpane ! -name demo ! -name font.png ! -name data ! -name README.txt \
-  ! -name screenshot.jpg)
+  ! -name LICENSE.txt ! -name screenshot.jpg)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 # What the readme must tell: how to run it, the libraries by system, how to
 # end it, and whose the assets are.
