@@ -41,6 +41,7 @@ struct Recorded {
   std::vector<Call> calls;
   Pcm rec, t1, t2;
   Match m1, m2;
+  long lag1_late = 0;  // track 1's lag where track 2 joins
 };
 
 std::string text(const char* fmt, double a, double b = 0, double c = 0) {
@@ -101,6 +102,12 @@ std::vector<Call> of_kind(const Recorded& r, bool play) {
   return out;
 }
 
+// The demo clock at recording frame n, taking track 1's first frame to play
+// when it was asked for.
+double clock_at(const Recorded& r, long n) {
+  return of_kind(r, true)[0].clock + ms(n - r.m1.lag);
+}
+
 class PipeWireRun : public testing::TestWithParam<std::string> {
  protected:
   // One run per driver, shared by the checks below.
@@ -125,7 +132,12 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
       }
     r.m1 = find_track(r.rec, r.t1, first, frames(500));
     long guess = r.m1.lag + frames(p[1].at - p[0].at);
-    r.m2 = find_track(without(r.rec, r.t1, r.m1.lag), r.t2, guess, frames(1000));
+    // Track 1 taken out where it has got to by then: a gap before moves it.
+    long lag1 =
+        follow(r.rec, r.t1, r.m1.lag, r.m1.lag, guess - frames(1000), kWindow, kSlack)
+            .lag;
+    r.m2 = find_track(without(r.rec, r.t1, lag1), r.t2, guess, frames(1000));
+    r.lag1_late = lag1;
   }
   void SetUp() override {
     const Recorded& r = run();
@@ -133,12 +145,6 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
       GTEST_SKIP() << "skipped: " << r.missing << " is not installed";
     ASSERT_EQ(r.setup, "");
     ASSERT_EQ(of_kind(r, true).size(), 2u) << "expected two play requests\n" << r.err;
-  }
-  // The demo clock at recording frame n, taking track 1's first frame to
-  // play when it was asked for.
-  static double clock_at(long n) {
-    const Recorded& r = run();
-    return of_kind(r, true)[0].clock + ms(n - r.m1.lag);
   }
 };
 
@@ -154,18 +160,35 @@ TEST_P(PipeWireRun, BothTracksAreFound) {
   EXPECT_GE(run().m2.score, kFound) << "track 2 not found within 1 s of its request";
 }
 
+// Every jump and lost window of a track followed through [from, to).
+void expect_unbroken(const Recorded& r, const std::string& name, const Pcm& rec,
+                     const Pcm& track, long lag, long from, long to) {
+  Followed f = follow(rec, track, lag, from, to, kWindow, kSlack);
+  for (const Jump& j : f.jumps)
+    ADD_FAILURE() << name
+                  << text(" jumps by %+.1f ms at clock %.0f ms", ms(j.by),
+                          clock_at(r, j.at))
+                  << (j.by > 0 ? " (a gap or repeat)" : " (a skip)");
+  for (long w : f.lost)
+    ADD_FAILURE() << name
+                  << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w));
+  std::cout << name << ": " << f.jumps.size() << " jumps, " << f.lost.size()
+            << " windows lost over " << ms(to - from) << " ms\n";
+}
+
 TEST_P(PipeWireRun, FirstTrackPlaysOnUntilTheSecondJoins) {
   const Recorded& r = run();
   ASSERT_GE(r.m1.score, kFound);
-  Followed f = follow(r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag, kWindow, kSlack);
-  for (const Jump& j : f.jumps)
-    ADD_FAILURE() << text("track 1 jumps by %+.1f ms (%s) at clock %.0f ms", ms(j.by), 0,
-                          clock_at(j.at))
-                  << (j.by > 0 ? " a gap or repeat" : " a skip");
-  for (long w : f.lost)
-    ADD_FAILURE() << text("track 1 not heard in the 50 ms from clock %.0f", clock_at(w));
-  std::cout << "track 1: " << f.jumps.size() << " jumps, " << f.lost.size()
-            << " windows lost over " << ms(r.m2.lag - r.m1.lag) << " ms\n";
+  expect_unbroken(r, "track 1", r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag);
+}
+
+// Not asked of the program as such, but it tells a lost stretch from a
+// change of latency when the release is heard at the wrong time.
+TEST_P(PipeWireRun, SecondTrackPlaysOnUntilTheRelease) {
+  const Recorded& r = run();
+  ASSERT_GE(r.m2.score, kFound);
+  expect_unbroken(r, "track 2", without(r.rec, r.t1, r.lag1_late), r.t2, r.m2.lag,
+                  r.m2.lag, final_silence(r.rec) - kWindow);
 }
 
 TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
@@ -194,8 +217,8 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
       "the sound stops %.1f ms after track 1 starts; the release is "
       "%.1f ms after its request (%+.1f ms)\n",
       heard, asked, heard - asked);
-  EXPECT_NEAR(heard, asked, kFrameMs) << "sound until clock " << clock_at(stop);
-  EXPECT_GE(clock_at(r.rec.frames()), 49000) << "the recording ends too early";
+  EXPECT_NEAR(heard, asked, kFrameMs) << "sound until clock " << clock_at(r, stop);
+  EXPECT_GE(clock_at(r, r.rec.frames()), 49000) << "the recording ends too early";
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, PipeWireRun,
