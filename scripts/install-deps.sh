@@ -12,11 +12,13 @@ demo=(build-essential cmake pkg-config
       "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-mixer1.2-dev
       libpng-dev libvorbis-dev xvfb xauth)
 # The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on; a
-# headless Wayland session (sway, XWayland) with its screenshots and keys.
+# headless Wayland session (sway, XWayland) with its screenshots and keys; a
+# private PipeWire server (with its pulse protocol) and the recorder of its sink.
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
-      sway xwayland grim wtype)
+      sway xwayland grim wtype
+      pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)

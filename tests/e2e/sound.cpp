@@ -3,7 +3,9 @@
 #include "sound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "harness.h"
@@ -71,6 +73,30 @@ Pcm read_pcm(const std::string& raw_path) {
 Pcm decode_ogg(const std::string& ogg, const std::string& raw_out) {
   command({"oggdec", "-Q", "-R", "-o", raw_out, ogg});
   return read_pcm(raw_out);
+}
+
+double correlation(const Pcm& a, long a_from, const Pcm& b, long b_from, long len) {
+  double ab = 0, aa = 0, bb = 0;
+  for (long k = 0; k < len; ++k)
+    for (int ch = 0; ch < 2; ++ch) {
+      double x = sample(a, a_from + k, ch), y = sample(b, b_from + k, ch);
+      ab += x * y;
+      aa += x * x;
+      bb += y * y;
+    }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+Match best_lag(const std::function<double(long)>& score, long lo, long hi, long near) {
+  std::vector<double> s(static_cast<size_t>(std::max(0L, hi - lo + 1)));
+  double top = 0;
+  for (long lag = lo; lag <= hi; ++lag) top = std::max(top, s[lag - lo] = score(lag));
+  Match best{near, 0};
+  for (long lag = lo; lag <= hi; ++lag) {
+    bool closer = best.score == 0 || std::labs(lag - near) < std::labs(best.lag - near);
+    if (s[lag - lo] > 0 && s[lag - lo] >= top - 0.01 && closer) best = {lag, s[lag - lo]};
+  }
+  return best;
 }
 
 std::vector<std::string> check_sound(const Pcm& cap, const Pcm& t1, const Pcm& t2,

@@ -4,6 +4,7 @@
 #define E2E_SOUND_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,22 @@ struct Pcm {
 };
 Pcm read_pcm(const std::string& raw_path);
 Pcm decode_ogg(const std::string& ogg, const std::string& raw_out);  // via oggdec
+
+// Normalised cross-correlation of a's frames [a_from, a_from + len) with b's
+// from b_from, both channels; frames outside a recording count as silence,
+// and 0 comes back when either side is silent there.
+double correlation(const Pcm& a, long a_from, const Pcm& b, long b_from, long len);
+
+// A track placed in a recording: its frame n plays at recording frame
+// n + lag; `score` is the correlation there.
+struct Match {
+  long lag = 0;
+  double score = 0;
+};
+// Of the lags in [lo, hi], the one with the best score(lag); of scores
+// within 0.01 of the best, the one nearest `near`, since music can repeat a
+// bar's length away.
+Match best_lag(const std::function<double(long)>& score, long lo, long hi, long near);
 
 struct Timeline {
   Sync sync;                                     // the demo clock

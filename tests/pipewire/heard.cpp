@@ -1,0 +1,109 @@
+// Placing the tracks in a recording and following them through it.
+#include "heard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "support.h"
+
+namespace pw {
+
+namespace {
+
+const double kMatched = 0.9;  // a window this alike plays the track as it is
+const long kNear = frames(50);
+const long kFar = frames(1000);
+const int kFarSearches = 10;  // each costs a second or so
+
+long first_sound(const Pcm& p) {
+  for (long n = 0; n < p.frames(); ++n)
+    if (p.s[2 * n] || p.s[2 * n + 1]) return n;
+  return -1;
+}
+
+// Too quiet to be placed: under an RMS of 10 per sample.
+bool quiet(const Pcm& p, long from, long len) {
+  double e = 0;
+  for (long n = std::max(0L, from); n < std::min(p.frames(), from + len); ++n)
+    e += double(p.s[2 * n]) * p.s[2 * n] + double(p.s[2 * n + 1]) * p.s[2 * n + 1];
+  return e < 2 * 100.0 * len;
+}
+
+}  // namespace
+
+std::vector<Call> read_calls(const std::string& path) {
+  std::vector<Call> out;
+  for (const std::string& l : fx::split_lines(fx::read_file(path))) {
+    std::istringstream in(l);
+    std::string what;
+    Call c;
+    if (in >> what >> c.at >> c.clock >> c.frames) {
+      c.play = what == "play";
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+Match find_track(const Pcm& rec, const Pcm& track, long guess, long radius) {
+  long from = std::max(0L, first_sound(track)), len = frames(100);
+  auto score = [&](long lag) {
+    return e2e::correlation(rec, from + lag, track, from, len);
+  };
+  return e2e::best_lag(score, guess - radius, guess + radius, guess);
+}
+
+Followed follow(const Pcm& rec, const Pcm& track, long lag, long from, long to,
+                long window, long slack) {
+  Followed f;
+  f.lag = lag;
+  int far_searches = 0;
+  for (long w = from; w + window <= to; w += window) {
+    if (quiet(track, w - f.lag, window)) continue;
+    if (e2e::correlation(rec, w, track, w - f.lag, window) >= kMatched) continue;
+    // What of the track the window holds, near the lag so far, or far.
+    auto search = [&](long radius) {
+      auto score = [&](long lag) {
+        return e2e::correlation(rec, w, track, w - lag, window);
+      };
+      return e2e::best_lag(score, f.lag - radius, f.lag + radius, f.lag);
+    };
+    Match m = search(kNear);
+    if (m.score < kMatched && far_searches < kFarSearches) {
+      ++far_searches;
+      m = search(kFar);
+    }
+    if (m.score < kMatched) {
+      f.lost.push_back(w);
+      continue;
+    }
+    if (std::labs(m.lag - f.lag) > slack) {
+      // The windows lost just before it held the jump itself, or its gap.
+      for (long before = w - window; !f.lost.empty() && f.lost.back() == before;
+           before -= window)
+        f.lost.pop_back();
+      f.jumps.push_back({w, m.lag - f.lag});
+    }
+    f.lag = m.lag;
+  }
+  return f;
+}
+
+Pcm without(const Pcm& rec, const Pcm& track, long lag) {
+  Pcm out = rec;
+  for (long n = std::max(0L, lag); n < std::min(rec.frames(), lag + track.frames()); ++n)
+    for (int ch = 0; ch < 2; ++ch) {
+      int v = rec.s[2 * n + ch] - track.s[2 * (n - lag) + ch];
+      out.s[2 * n + ch] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    }
+  return out;
+}
+
+long final_silence(const Pcm& rec) {
+  long n = rec.frames();
+  while (n > 0 && !rec.s[2 * n - 2] && !rec.s[2 * n - 1]) --n;
+  return n;
+}
+
+}  // namespace pw

@@ -1,0 +1,41 @@
+// A sound server of the test's own (session.sh inside dbus-run-session) and
+// a recording of its null sink's monitor, both gone with the object.
+#ifndef PIPEWIRE_SERVER_H
+#define PIPEWIRE_SERVER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "harness.h"
+#include "support.h"
+
+namespace pw {
+
+class SoundServer {
+ public:
+  SoundServer();
+  ~SoundServer();
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+
+  // "" once the sink takes streams, else why not.
+  const std::string& problem() const { return problem_; }
+  // What a client needs to reach this server and no other.
+  e2e::Env env() const;
+  // Records the sink as raw 16-bit stereo at 44.1 kHz into path until the
+  // server stops; false if the recorder did not start.
+  bool record(const std::string& path);
+  std::string logs() const;  // the servers' own words, for failure messages
+
+ private:
+  pid_t spawn(const std::vector<std::string>& argv, const std::string& out,
+              const std::string& err);
+  fx::TempDir dir_;
+  pid_t group_ = -1, recorder_ = -1;
+  std::string problem_;
+};
+
+}  // namespace pw
+
+#endif

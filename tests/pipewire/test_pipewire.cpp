@@ -1,0 +1,231 @@
+// One whole run of the demo playing through a PipeWire server of the test's
+// own, its null sink recorded: both tracks are found in the recording, the
+// first plays on without a break until the second joins it, the second
+// joins when the program asked for it, and all is silent after the first
+// scene. The audio driver is the case's parameter; the library is whatever
+// the test runs on (tests/e2e/on-stack.sh).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "harness.h"
+#include "heard.h"
+#include "output.h"
+#include "server.h"
+#include "sound.h"
+
+namespace pw {
+namespace {
+
+const char* kPlayLog = PIPEWIRE_PLAY_LOG_LIB;
+const long kSlack = frames(1);    // a jump over this is heard
+const long kWindow = frames(50);  // the continuity check's window
+const double kFrameMs = 40;       // one frame of the demo
+const double kFound = 0.9;        // the correlation that places a track
+
+struct Recorded {
+  fx::TempDir dir;
+  std::string missing;  // a tool that is not installed
+  std::string setup;    // why the run could not be made
+  int status = -1;
+  std::string err;
+  std::vector<e2e::Line> lines;
+  std::vector<Call> calls;
+  Pcm rec, t1, t2;
+  Match m1, m2;
+  long lag1_late = 0;  // track 1's lag where track 2 joins
+};
+
+std::string text(const char* fmt, double a, double b = 0, double c = 0) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c);
+  return buf;
+}
+
+// The first of the tools the run needs that is not on the PATH, or "".
+std::string missing_tool() {
+  for (const char* t : {"dbus-run-session", "pipewire", "wireplumber", "pipewire-pulse",
+                        "pactl", "parec", "oggdec"})
+    if (e2e::command({"sh", "-c", std::string("command -v ") + t + " > /dev/null"}) != 0)
+      return t;
+  return "";
+}
+
+void play(Recorded& r, const std::string& driver) {
+  r.missing = missing_tool();
+  if (!r.missing.empty()) return;
+  SoundServer server;
+  if (!server.problem().empty()) {
+    r.setup = server.problem();
+    return;
+  }
+  std::string capture = r.dir / "rec.raw";
+  if (!server.record(capture)) {
+    r.setup = "parec did not start";
+    return;
+  }
+  std::string tree = r.dir / "tree";
+  std::filesystem::create_directory(tree);
+  e2e::copy_tree(e2e::run_dir(), tree);
+  e2e::Env env = server.env();
+  env.insert({{"SDL_VIDEODRIVER", "dummy"},
+              {"SDL_AUDIODRIVER", driver},
+              {"LD_PRELOAD", kPlayLog},
+              {"DEMO_PLAY_LOG", r.dir / "calls.log"}});
+  {
+    e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
+    d.wait_exit(70000);
+    r.status = d.status();
+    r.err = d.err();
+    r.lines = d.lines();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last of the sink
+  r.calls = read_calls(r.dir / "calls.log");
+  r.rec = e2e::read_pcm(capture);
+  r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
+  r.t2 = e2e::decode_ogg(tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
+  if (r.rec.frames() == 0) r.setup = "nothing recorded:\n" + server.logs();
+}
+
+std::vector<Call> of_kind(const Recorded& r, bool play) {
+  std::vector<Call> out;
+  for (const Call& c : r.calls)
+    if (c.play == play) out.push_back(c);
+  return out;
+}
+
+// The demo clock at recording frame n, taking track 1's first frame to play
+// when it was asked for.
+double clock_at(const Recorded& r, long n) {
+  return of_kind(r, true)[0].clock + ms(n - r.m1.lag);
+}
+
+class PipeWireRun : public testing::TestWithParam<std::string> {
+ protected:
+  // One run per driver, shared by the checks below.
+  static Recorded& run() {
+    static std::map<std::string, std::unique_ptr<Recorded>> runs;
+    auto& r = runs[GetParam()];
+    if (!r) {
+      r = std::make_unique<Recorded>();
+      play(*r, GetParam());
+      place_tracks(*r);
+    }
+    return *r;
+  }
+  static void place_tracks(Recorded& r) {
+    std::vector<Call> p = of_kind(r, true);
+    if (!r.missing.empty() || !r.setup.empty() || p.size() != 2) return;
+    long first = final_silence(r.rec);
+    for (long n = 0; n < r.rec.frames(); ++n)
+      if (r.rec.s[2 * n] || r.rec.s[2 * n + 1]) {
+        first = n;
+        break;
+      }
+    r.m1 = find_track(r.rec, r.t1, first, frames(500));
+    long guess = r.m1.lag + frames(p[1].at - p[0].at);
+    // Track 1 taken out where it has got to by then: a gap before moves it.
+    long lag1 =
+        follow(r.rec, r.t1, r.m1.lag, r.m1.lag, guess - frames(1000), kWindow, kSlack)
+            .lag;
+    r.m2 = find_track(without(r.rec, r.t1, lag1), r.t2, guess, frames(1000));
+    r.lag1_late = lag1;
+  }
+  void SetUp() override {
+    const Recorded& r = run();
+    if (!r.missing.empty())
+      GTEST_SKIP() << "skipped: " << r.missing << " is not installed";
+    ASSERT_EQ(r.setup, "");
+    ASSERT_EQ(of_kind(r, true).size(), 2u) << "expected two play requests\n" << r.err;
+  }
+};
+
+TEST_P(PipeWireRun, EndsByItselfWithSound) {
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(run().err.find("without sound"), std::string::npos) << run().err;
+}
+
+TEST_P(PipeWireRun, BothTracksAreFound) {
+  std::cout << text("correlation: track 1 %.3f, track 2 %.3f\n", run().m1.score,
+                    run().m2.score);
+  EXPECT_GE(run().m1.score, kFound) << "track 1 not found";
+  EXPECT_GE(run().m2.score, kFound) << "track 2 not found within 1 s of its request";
+}
+
+// Every jump and lost window of a track followed through [from, to).
+void expect_unbroken(const Recorded& r, const std::string& name, const Pcm& rec,
+                     const Pcm& track, long lag, long from, long to) {
+  Followed f = follow(rec, track, lag, from, to, kWindow, kSlack);
+  for (const Jump& j : f.jumps)
+    ADD_FAILURE() << name
+                  << text(" jumps by %+.1f ms at clock %.0f ms", ms(j.by),
+                          clock_at(r, j.at))
+                  << (j.by > 0 ? " (a gap or repeat)" : " (a skip)");
+  for (long w : f.lost)
+    ADD_FAILURE() << name
+                  << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w));
+  std::cout << name << ": " << f.jumps.size() << " jumps, " << f.lost.size()
+            << " windows lost over " << ms(to - from) << " ms\n";
+}
+
+TEST_P(PipeWireRun, FirstTrackPlaysOnUntilTheSecondJoins) {
+  const Recorded& r = run();
+  ASSERT_GE(r.m1.score, kFound);
+  expect_unbroken(r, "track 1", r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag);
+}
+
+// Not asked of the program as such, but it tells a lost stretch from a
+// change of latency when the release is heard at the wrong time.
+TEST_P(PipeWireRun, SecondTrackPlaysOnUntilTheRelease) {
+  const Recorded& r = run();
+  ASSERT_GE(r.m2.score, kFound);
+  expect_unbroken(r, "track 2", without(r.rec, r.t1, r.lag1_late), r.t2, r.m2.lag,
+                  r.m2.lag, final_silence(r.rec) - kWindow);
+}
+
+TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
+  const Recorded& r = run();
+  ASSERT_GE(r.m1.score, kFound);
+  ASSERT_GE(r.m2.score, kFound);
+  std::vector<Call> p = of_kind(r, true);
+  double heard = ms(r.m2.lag - r.m1.lag), asked = p[1].at - p[0].at;
+  std::cout << text(
+      "track 2 starts %.1f ms after track 1; the requests are %.1f ms "
+      "apart (%+.1f ms)\n",
+      heard, asked, heard - asked);
+  EXPECT_NEAR(heard, asked, kFrameMs);
+}
+
+TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
+  const Recorded& r = run();
+  ASSERT_GE(r.m1.score, kFound);
+  std::vector<Call> p = of_kind(r, true), freed = of_kind(r, false);
+  ASSERT_EQ(freed.size(), 2u) << "expected both tracks released";
+  EXPECT_GT(freed[0].clock, 40000u);
+  EXPECT_LE(freed[0].clock, 40000 + kFrameMs);
+  long stop = final_silence(r.rec);
+  double heard = ms(stop - r.m1.lag), asked = freed[0].at - p[0].at;
+  std::cout << text(
+      "the sound stops %.1f ms after track 1 starts; the release is "
+      "%.1f ms after its request (%+.1f ms)\n",
+      heard, asked, heard - asked);
+  EXPECT_NEAR(heard, asked, kFrameMs) << "sound until clock " << clock_at(r, stop);
+  EXPECT_GE(clock_at(r, r.rec.frames()), 49000) << "the recording ends too early";
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, PipeWireRun,
+                         testing::Values("pulse", "pulseaudio", "pipewire"),
+                         [](const testing::TestParamInfo<std::string>& i) {
+                           return i.param;
+                         });
+
+}  // namespace
+}  // namespace pw
