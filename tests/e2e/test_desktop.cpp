@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cmath>
 #include <string>
 
 #include "frames.h"
@@ -42,7 +43,10 @@ TEST(Desktop, ShowsTheWholeFrameCentredOrScaled) {
   Placement p = expected_placement(kDeskW, kDeskH);
   SCOPED_TRACE(describe(p));
   EXPECT_EQ(black_around(desk, p), "");
-  EXPECT_EQ(check_opening(frame_in(desk, p), load_assets(run_dir()), {0, 2000}), "");
+  // The demo clock starts after the launch, so it cannot read more than the
+  // time since then; a slow start-up puts the first report later.
+  Window w{0, static_cast<uint32_t>(std::ceil(s.to))};
+  EXPECT_EQ(check_opening(frame_in(desk, p), load_assets(run_dir()), w), "");
 }
 
 }  // namespace
