@@ -11,10 +11,15 @@ set -euo pipefail
 demo=(build-essential cmake pkg-config
       "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-mixer1.2-dev
       libpng-dev libvorbis-dev xvfb xauth)
-# The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on.
+# The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on; then
+# what SDL3's X11, Wayland, PipeWire and PulseAudio back ends build against,
+# for the SDL 1.2 over SDL3.
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
-      libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev)
+      libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
+      libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
+      libxss-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libegl-dev
+      libdecor-0-dev libpipewire-0.3-dev libpulse-dev)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)
