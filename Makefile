@@ -7,6 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
+SDL3_BUILD ?= build-sdl3
 WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
@@ -16,7 +17,7 @@ THIRD_PARTY ?= ../shared/third_party
 JOBS ?= 2
 
 .PHONY: help deps test-deps package-deps video-deps build test-build run test bench docs clean \
-  sdl2 fuzz fuzz-build dist package video windows windows-deps windows-test-tree test-windows \
+  sdl2 sdl3 fuzz fuzz-build dist package video windows windows-deps windows-test-tree test-windows \
   web-deps web serve-web
 
 help:
@@ -30,6 +31,7 @@ help:
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
+	@echo "make sdl3    the same for the SDL 1.2 over SDL2 over SDL3"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
 	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
 	@echo "make web     build the browser version into $(WEB_BUILD)/"
@@ -94,14 +96,28 @@ sdl2: test-deps
 	  cmake --build $(SDL2_BUILD) --target demo -j$(JOBS); \
 	fi
 
+# The newest systems' SDL 1.2, over sdl2-compat over SDL3, all three built
+# from source; the demo against the top layer's headers. Without the sources
+# its tests are skipped.
+sdl3: test-deps
+	@scripts/sdl3-stack.sh $(BUILD) $(THIRD_PARTY)
+	@if [ -s $(BUILD)/sdl3-stack/libdir ]; then \
+	  PKG_CONFIG_PATH=$(abspath $(BUILD))/sdl3-stack/prefix/lib/pkgconfig \
+	    cmake -S . -B $(SDL3_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null && \
+	  cmake --build $(SDL3_BUILD) --target demo -j$(JOBS); \
+	fi
+
 # The in-process and virtual-time tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries, on the archive and the package made here, under Wine and
+# SDL 1.2 libraries (and the one over SDL3), on the archive and the package made here, under Wine and
 # in headless Chromium; ctest's summary comes last.
-test: test-build sdl2
+test: test-build sdl2 sdl3
 	@$(MAKE) --no-print-directory web
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
+	  -DDEMO_SDL3_LIBDIR=$$(cat $(BUILD)/sdl3-stack/libdir) \
+	  -DDEMO_SDL3_DEMO=$$([ -s $(BUILD)/sdl3-stack/libdir ] && echo $(abspath $(SDL3_BUILD))/run/demo) \
 	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) > /dev/null
 	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then $(MAKE) --no-print-directory windows-test-tree; \
 	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; fi
@@ -129,8 +145,8 @@ fuzz: test-build fuzz-build
 	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_SECONDS)
 
 # Frame cost, start-up, memory and pacing against their floors, as one table;
-# on both SDL 1.2 libraries; four full runs of the demo make it take minutes.
-bench: test-build sdl2
+# on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.
+bench: test-build sdl2 sdl3
 	@bench/run-bench.sh $(BUILD)
 
 # The README's contact sheet, from the program's own frames.
@@ -171,4 +187,4 @@ video: video-deps
 	@video/make-video.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(SDL3_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)
