@@ -46,16 +46,35 @@ static const int kCaptions = sizeof captions / sizeof captions[0];
 // of a second at start-up and milliseconds of two threads a frame; the plain
 // software path copies the frame as the classic library does, scaling it with
 // sharp edges to the desktop. A choice already in the environment stands; the
-// classic library reads none of these names.
+// classic library heeds none of these names (OpenGL's only in an OpenGL mode).
 static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
 static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+// Over SDL3 the mode set waits up to 100 ms for a window manager to confirm
+// the full-screen window; the frame is scaled to whatever size it gets.
+static char kNoWindowWait[] = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS=0";
+// The newer layer asks SDL3 for an OpenGL window whenever OpenGL is its first
+// renderer, and SDL3 loads OpenGL (a software one: LLVM) at window creation,
+// a quarter to half a second. With no OpenGL library to load, that window
+// fails and the layer makes a plain one: only when the software path is used.
+static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
+
+static void set_unless_chosen(char* hint) {
+  std::string name(hint, std::strchr(hint, '='));
+  if (!SDL_getenv(name.c_str())) SDL_putenv(hint);
+}
+
+static bool env_is(const char* name, const char* value) {
+  const char* v = SDL_getenv(name);
+  return v && std::strcmp(v, value) == 0;
+}
 
 static void prefer_software_presentation() {
-  for (char* hint : {kRenderDriver, kNoFramebufferTexture, kSharpScaling}) {
-    std::string name(hint, std::strchr(hint, '='));
-    if (!SDL_getenv(name.c_str())) SDL_putenv(hint);
-  }
+  for (char* hint : {kRenderDriver, kNoFramebufferTexture, kSharpScaling, kNoWindowWait})
+    set_unless_chosen(hint);
+  if (env_is("SDL_RENDER_DRIVER", "software") &&
+      env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
+    set_unless_chosen(kNoOpenGL);
 }
 
 void InitStuff() {
