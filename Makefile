@@ -109,8 +109,8 @@ sdl3: test-deps
 	fi
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the whole suite, its real runs on both
-# SDL 1.2 libraries (and the one over SDL3), on the archive and the package made here, under Wine and
+# UndefinedBehaviorSanitizer, then the whole suite, its real runs on the three
+# SDL 1.2 libraries, on the archive and the package made here, under Wine and
 # in headless Chromium; ctest's summary comes last.
 test: test-build sdl2 sdl3
 	@$(MAKE) --no-print-directory web
