@@ -150,12 +150,12 @@ library_name() {
     return
   fi
   # It loads libSDL2 by name at run time: the first on the search path.
-  sdl2=$(ldconfig -p | awk '/libSDL2-2.0.so.0 .*x86-64/ { print $NF; exit }')
+  sdl2=$(ldconfig -p | awk '/libSDL2-2.0.so.0 .*x86-64/ && !found { print $NF; found = 1 }')
   local IFS=:
-  for dir in ${libenv[0]#LD_LIBRARY_PATH=}; do
+  for dir in ${libenv[0]:+${libenv[0]#LD_LIBRARY_PATH=}}; do
     [ -e "$dir/libSDL2-2.0.so.0" ] && { sdl2=$dir/libSDL2-2.0.so.0; break; }
   done
-  strings "$sdl2" | grep -q 'libSDL3\.so' && below=SDL3
+  strings "$sdl2" | grep 'libSDL3\.so' > /dev/null && below=SDL3
   echo "over_${below}_$(readlink -f "$lib" | sed 's/.*\.so\.//')"
 }
 
