@@ -78,8 +78,10 @@ inline SDL_Surface* load_picture(const char* path) {
     SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
     if (!converted)
       std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
+#ifndef __EMSCRIPTEN__  // its canvas reads that byte as alpha
     else
       clear_padding(converted);
+#endif
     SDL_FreeSurface(s);
     s = converted;
   }
