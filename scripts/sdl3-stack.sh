@@ -28,7 +28,8 @@ sdl12_options=(-DSDL12TESTS=OFF)
 
 # build_layer NAME BELOW OPTION...: NAME's release built into $out/NAME/prefix
 # against the prefix of BELOW (none for SDL3). Its stamp holds the tarball's
-# sha256 and the stamp below, so a rebuilt lower layer rebuilds this one.
+# sha256, the options and the stamp below, so a rebuilt lower layer rebuilds
+# this one.
 build_layer() {
   local name=$1 below=$2
   shift 2
