@@ -7,6 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_SECONDS ?= 600
 SDL2_BUILD ?= build-sdl2
+SDL3_BUILD ?= build-sdl3
 WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
@@ -22,14 +23,14 @@ TEST_JOBS ?= 8
 # The folders and settings of the build steps (tests/steps/run-step.sh),
 # for the Makefile's own targets and, through the test tree, for ctest.
 STEP_VARS = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
-  SDL2_BUILD=$(SDL2_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
+  SDL2_BUILD=$(SDL2_BUILD) SDL3_BUILD=$(SDL3_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
   THIRD_PARTY=$(abspath $(THIRD_PARTY)) JOBS=$(JOBS)
 STEP = $(STEP_VARS) tests/steps/run-step.sh
 empty :=
 space := $(empty) $(empty)
 
 .PHONY: help deps test-deps all-test-deps package-deps video-deps build test-build run test \
-  check bench docs clean sdl2 fuzz fuzz-build dist package video windows windows-deps \
+  check bench docs clean sdl2 sdl3 fuzz fuzz-build dist package video windows windows-deps \
   windows-test-tree test-windows web-deps web serve-web
 
 help:
@@ -44,6 +45,7 @@ help:
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
+	@echo "make sdl3    the same for the SDL 1.2 over SDL2 over SDL3"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
 	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
 	@echo "make web     build the browser version into $(WEB_BUILD)/"
@@ -106,10 +108,16 @@ serve-web: web
 sdl2: test-deps
 	@$(STEP) sdl2
 
+# The newest systems' SDL 1.2, over sdl2-compat over SDL3, all three built
+# from source; the demo against the top layer's headers. Without the sources
+# its tests are skipped.
+sdl3: test-deps
+	@$(STEP) sdl3
+
 # The whole suite as one ctest run: the in-process tests; the real runs on
-# both SDL 1.2 libraries, on the archive and the package, under Wine and in
+# the three SDL 1.2 libraries, on the archive and the package, under Wine and in
 # headless Chromium; the video; and, as tests of their own that the others
-# wait for, the build steps: the SDL 1.2 over SDL2, the sanitizer build and
+# wait for, the build steps: the SDL 1.2 over SDL2 and over SDL3, the sanitizer build and
 # its tests, the fuzz targets and their runs, the web and Windows builds, the
 # archive, the package and the video. ctest's summary comes last.
 test: all-test-deps
@@ -119,6 +127,7 @@ test: all-test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=ON -DDEMO_BENCH=ON \
 	  -DDEMO_STEPS=ON "-DDEMO_STEP_ENV=$(subst $(space),;,$(STEP_VARS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS))" \
 	  -DDEMO_SDL2_STACK=$(abspath $(BUILD))/sdl12-compat -DDEMO_SDL2_DEMO=$(abspath $(SDL2_BUILD))/run/demo \
+	  -DDEMO_SDL3_STACK=$(abspath $(BUILD))/sdl3-stack -DDEMO_SDL3_DEMO=$(abspath $(SDL3_BUILD))/run/demo \
 	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) $$win > /dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests/steps/resources.json) \
@@ -138,8 +147,8 @@ fuzz: test-build fuzz-build
 	@FUZZ_TEST_SECONDS=$(FUZZ_SECONDS) $(STEP) fuzz
 
 # Frame cost, start-up, memory and pacing against their floors, as one table;
-# on both SDL 1.2 libraries; four full runs of the demo make it take minutes.
-bench: test-build sdl2
+# on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.
+bench: test-build sdl2 sdl3
 	@bench/run-bench.sh $(BUILD)
 
 # The README's contact sheet, from the program's own frames.
@@ -174,4 +183,4 @@ video: video-deps
 	@video/make-video.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SDL2_BUILD) $(SDL3_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WEB_BUILD)

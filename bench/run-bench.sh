@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Measures the demo against its floors and prints one table: frame work
 # in-process, then start-up, peak memory and pacing of whole processes; each
-# on the system's SDL 1.2 and, beside it, on the SDL 1.2 over SDL2.
-# Usage: bench/run-bench.sh BUILD_DIR [SDL2_LIBDIR]
-#   SDL2_LIBDIR the folder of the SDL 1.2 over SDL2 (default: the one named in
-#               BUILD_DIR/sdl12-compat/libdir); "" measures the system's alone
+# on the system's SDL 1.2 and, beside it, on the SDL 1.2 over SDL2 and on the
+# one over SDL2 over SDL3.
+# Usage: bench/run-bench.sh BUILD_DIR [SDL2_LIBDIR [SDL3_LIBDIRS]]
+#   SDL2_LIBDIR  the folder of the SDL 1.2 over SDL2 (default: the one named in
+#                BUILD_DIR/sdl12-compat/libdir); "" leaves its column empty
+#   SDL3_LIBDIRS the three lib folders of the SDL 1.2 over SDL3, as a search
+#                path (default: BUILD_DIR/sdl3-stack/libdir); "" the same
 #   BENCH_REPS  start-up runs of each kind (default 7)
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
@@ -14,6 +17,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 sdl2_libdir=${2-$(cat "$build/sdl12-compat/libdir" 2>/dev/null || true)}
+sdl3_libdirs=${3-$(cat "$build/sdl3-stack/libdir" 2>/dev/null || true)}
 demo=$build/run/demo
 run=${BENCH_TREE:-$build/run}
 bin=$build/bench
@@ -136,15 +140,23 @@ measure_desktop_startup() {
   stats startup_x11_us < "$work/startup_x11"
 }
 
-# Which SDL 1.2 the demo loads: the classic library, or the one over SDL2 and its release.
+# Which SDL 1.2 the demo loads: the classic library, or the one over SDL2
+# (over SDL3 when that SDL2 is sdl2-compat, which loads libSDL3) and its release.
 library_name() {
-  local lib
+  local lib sdl2 dir below=SDL2
   lib=$(cd "$run" && lib_exports && ldd "$demo" | awk '/libSDL-1.2.so.0/ { print $3 }')
-  if strings "$lib" | grep SDL12COMPAT > /dev/null; then
-    echo "over_SDL2_$(readlink -f "$lib" | sed 's/.*\.so\.//')"
-  else
+  if ! strings "$lib" | grep SDL12COMPAT > /dev/null; then
     echo classic
+    return
   fi
+  # It loads libSDL2 by name at run time: the first on the search path.
+  sdl2=$(ldconfig -p | awk '/libSDL2-2.0.so.0 .*x86-64/ && !found { print $NF; found = 1 }')
+  local IFS=:
+  for dir in ${libenv[0]:+${libenv[0]#LD_LIBRARY_PATH=}}; do
+    [ -e "$dir/libSDL2-2.0.so.0" ] && { sdl2=$dir/libSDL2-2.0.so.0; break; }
+  done
+  strings "$sdl2" | grep 'libSDL3\.so' > /dev/null && below=SDL3
+  echo "over_${below}_$(readlink -f "$lib" | sed 's/.*\.so\.//')"
 }
 
 # A full run of the real demo for its peak resident size, beside a full run of
@@ -196,7 +208,8 @@ measure_video() {
 
 print_table() {
   awk -v when="$(date '+%Y-%m-%d %H:%M')" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-    -v reps="$reps" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results
+    -v reps="$reps" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results \
+    "$top"/sdl3/results
 }
 
 # One library: everything measured with its environment into its own folder.
@@ -218,10 +231,15 @@ measure_on() {
 
 check_setup
 measure_on classic
-mkdir -p "$top/sdl2" && : > "$top/sdl2/results"
+mkdir -p "$top/sdl2" "$top/sdl3" && : > "$top/sdl2/results" && : > "$top/sdl3/results"
 if [ -n "$sdl2_libdir" ]; then
   measure_on sdl2 "$sdl2_libdir"
 else
   echo "bench: no SDL 1.2 over SDL2 named; its column stays empty" >&2
+fi
+if [ -n "$sdl3_libdirs" ]; then
+  measure_on sdl3 "$sdl3_libdirs"
+else
+  echo "bench: no SDL 1.2 over SDL3 built; its column stays empty" >&2
 fi
 print_table

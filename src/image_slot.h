@@ -49,6 +49,19 @@ inline bool is_xrgb(const SDL_PixelFormat* f) {
          f->Bmask == 0x000000ff && f->Amask == 0;
 }
 
+// The classic library converts into the padding byte as 0; SDL3 writes 255
+// there, yet compares all 32 bits with a colour key mapped as 0, so no pixel
+// would match. Kept 0 here, as SDL_MapRGB gives it on every library.
+inline void clear_padding(SDL_Surface* s) {
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0) return;
+  for (int y = 0; y < s->h; ++y) {
+    Uint32* row =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) row[x] &= 0x00ffffff;
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
 inline SDL_Surface* load_picture(const char* path) {
   SDL_Surface* s = load_image(path);
   if (s && !is_xrgb(s->format)) {
@@ -66,6 +79,10 @@ inline SDL_Surface* load_picture(const char* path) {
     SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
     if (!converted)
       std::fprintf(stderr, "demo: cannot convert %s: %s\n", path, SDL_GetError());
+#ifndef __EMSCRIPTEN__  // its canvas reads that byte as alpha
+    else
+      clear_padding(converted);
+#endif
     SDL_FreeSurface(s);
     s = converted;
   }

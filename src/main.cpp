@@ -46,7 +46,7 @@ static const int kCaptions = sizeof captions / sizeof captions[0];
 // of a second at start-up and milliseconds of two threads a frame; the plain
 // software path copies the frame as the classic library does, scaling it with
 // sharp edges to the desktop. A choice already in the environment stands; the
-// classic library reads none of these names.
+// classic library heeds none of these names (OpenGL's only in an OpenGL mode).
 static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
 static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
@@ -55,10 +55,23 @@ static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
 // without the switch the frame stays unscaled in the middle of a black screen.
 // Only the classic library reads this name.
 static char kNoModeSwitch[] = "SDL_VIDEO_X11_VIDMODE=0";
+// Over SDL3 the mode set waits up to 100 ms for a window manager to confirm
+// the full-screen window; the frame is scaled to whatever size it gets.
+static char kNoWindowWait[] = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS=0";
+// The newer layer asks SDL3 for an OpenGL window whenever OpenGL is its first
+// renderer, and SDL3 loads OpenGL (a software one: LLVM) at window creation,
+// a quarter to half a second. With no OpenGL library to load, that window
+// fails and the layer makes a plain one: only when the software path is used.
+static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
 
 static void set_unless_chosen(char* setting) {
   std::string name(setting, std::strchr(setting, '='));
   if (!SDL_getenv(name.c_str())) SDL_putenv(setting);
+}
+
+static bool env_is(const char* name, const char* value) {
+  const char* v = SDL_getenv(name);
+  return v && std::strcmp(v, value) == 0;
 }
 
 static bool wayland_session() {
@@ -80,9 +93,12 @@ static bool x11_driver_ahead() {
 static void prefer_software_presentation() {
   set_unless_chosen(kRenderDriver);
   set_unless_chosen(kSharpScaling);
+  set_unless_chosen(kNoWindowWait);
   // Only X11 has a framebuffer of its own to fall back on: without the
   // renderer's, SDL3's Wayland driver has none and the mode fails.
   if (x11_driver_ahead()) set_unless_chosen(kNoFramebufferTexture);
+  if (env_is("SDL_RENDER_DRIVER", "software") && env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
+    set_unless_chosen(kNoOpenGL);
   if (wayland_session()) set_unless_chosen(kNoModeSwitch);
 }
 

@@ -12,6 +12,7 @@ BUILD=${BUILD:-build}
 ASAN_BUILD=${ASAN_BUILD:-build-asan}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 SDL2_BUILD=${SDL2_BUILD:-build-sdl2}
+SDL3_BUILD=${SDL3_BUILD:-build-sdl3}
 WIN_BUILD=${WIN_BUILD:-build-win}
 WEB_BUILD=${WEB_BUILD:-build-web}
 THIRD_PARTY=${THIRD_PARTY:-../shared/third_party}
@@ -31,6 +32,18 @@ sdl2() {
     cmake -S . -B "$SDL2_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF \
     -DDEMO_BENCH=OFF > /dev/null
   "${low[@]}" cmake --build "$SDL2_BUILD" --target demo -j"$JOBS"
+}
+
+# The SDL 1.2 over sdl2-compat over SDL3, from source, and the demo built
+# against its top layer; without the sources there is nothing to build and
+# the tests on it say so and are skipped.
+sdl3() {
+  "${low[@]}" scripts/sdl3-stack.sh "$BUILD" "$THIRD_PARTY"
+  [ -s "$BUILD/sdl3-stack/libdir" ] || return 0
+  PKG_CONFIG_PATH=$(cd "$BUILD" && pwd)/sdl3-stack/prefix/lib/pkgconfig \
+    cmake -S . -B "$SDL3_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF \
+    -DDEMO_BENCH=OFF > /dev/null
+  "${low[@]}" cmake --build "$SDL3_BUILD" --target demo -j"$JOBS"
 }
 
 web() {
@@ -85,7 +98,7 @@ fuzz() {
 }
 
 case ${1:-} in
-  sdl2 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
+  sdl2 | sdl3 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) scripts/make-dist.sh "$BUILD" ;;
   package) scripts/make-package.sh "$BUILD" ;;
