@@ -8,6 +8,7 @@
 #   libdir  the folder holding its libSDL-1.2.so.0
 #   prefix  (from source only) its install tree: include/, lib/, lib/pkgconfig/
 set -euo pipefail
+. "$(dirname "$0")/third-party.sh"
 release=sdl12-compat-1.2.68
 out=$(mkdir -p "$1/sdl12-compat" && cd "$1/sdl12-compat" && pwd)
 tarball=${2:-}/$release.tar.gz
@@ -51,4 +52,8 @@ from_system() {
   exit 1
 }
 
-if [ -f "$tarball" ]; then from_source; else from_system; fi
+case $(tarball_state "${2:-}" "$release.tar.gz") in
+  ok) from_source ;;
+  missing) from_system ;;
+  *) exit 1 ;;
+esac

@@ -9,6 +9,7 @@
 #            empty when a source is missing, and "missing" then says which
 #   prefix   the top layer's install tree: include/, lib/, lib/pkgconfig/
 set -euo pipefail
+. "$(dirname "$0")/third-party.sh"
 sdl3=SDL3-3.4.14
 sdl2=sdl2-compat-2.32.70
 sdl12=sdl12-compat-1.2.76
@@ -53,11 +54,15 @@ build_layer() {
 
 rm -f "$out/missing"
 for name in $sdl3 $sdl2 $sdl12; do
-  if [ ! -f "$src/$name.tar.gz" ]; then
-    echo "no $name.tar.gz in $src" | tee "$out/missing" >&2
-    : > "$out/libdir"
-    exit 0
-  fi
+  case $(tarball_state "$src" "$name.tar.gz") in
+    ok) ;;
+    missing)
+      echo "no $name.tar.gz in $src" > "$out/missing"
+      : > "$out/libdir"
+      exit 0
+      ;;
+    *) exit 1 ;;
+  esac
 done
 build_layer $sdl3 "" "${sdl3_options[@]}"
 build_layer $sdl2 $sdl3 "${sdl2_options[@]}"

@@ -10,6 +10,7 @@
 # libraries' licences in share/licences/),
 # src/ and logs/ per library.
 set -euo pipefail
+. "$(dirname "$0")/third-party.sh"
 host=x86_64-w64-mingw32
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 sources=$(cd "$2" 2> /dev/null && pwd) || {
@@ -40,9 +41,9 @@ targets=
 build() {
   local name=$1 release=$2
   shift 2
-  local tarball=$sources/$release.tar.gz
+  local tarball
+  tarball=$(checked_tarball "$sources" "$release.tar.gz")
   local src=$out/src/$name log=$out/logs/$name.log stamp=$out/stamps/$name
-  [ -f "$tarball" ] || { echo "windows-libs: $tarball is missing" >&2; exit 1; }
   local want
   want="$(sha256sum "$tarball" | cut -d' ' -f1) $* $CFLAGS"
   if [ $rebuilt = no ] && [ "$(cat "$stamp" 2> /dev/null)" = "$want" ]; then
