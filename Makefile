@@ -103,8 +103,11 @@ test: test-build sdl2
 	@cmake -S . -B $(BUILD) -DDEMO_SDL2_LIBDIR=$$(cat $(BUILD)/sdl12-compat/libdir) \
 	  -DDEMO_SDL2_DEMO=$$([ -d $(BUILD)/sdl12-compat/prefix ] && echo $(abspath $(SDL2_BUILD))/run/demo) \
 	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) > /dev/null
-	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then $(MAKE) --no-print-directory windows-test-tree; \
-	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; fi
+	@if [ ! -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
+	  echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; \
+	elif ! scripts/install-deps.sh --offers wine; then \
+	  echo "test: this system offers no wine package, no Windows runs" >&2; \
+	else $(MAKE) --no-print-directory windows-test-tree; fi
 	@cmake --build $(BUILD) -j$(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
 	  > /dev/null
