@@ -4,9 +4,9 @@
 # GROUP one of the lists below (demo when none is named). An entry "a|b" is
 # met by either package: the SDL 1.2 development files may be the classic
 # library's or those of the SDL 1.2 over SDL2 that current systems ship. A
-# name this system's releases do not offer stands for its equivalent there
-# (the table below); an entry "?a" is optional: where the system offers none
-# of its names it is left out, with a line saying so.
+# name the system's package lists do not offer stands for its equivalent
+# there (the table below); an entry "?a" is optional: where the system offers
+# none of its names it is left out, with a line saying so.
 # install-deps.sh --offers NAME: status 0 when NAME is installed or offered.
 set -euo pipefail
 
@@ -30,7 +30,7 @@ test=(libgtest-dev libbenchmark-dev
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)
 # The Windows build: its cross-compilers, the autotools that SDL 1.2's release
 # source needs, zip for the package; unzip, Wine and X11's headers for its
-# tests, which find the program's window.
+# tests, which find the program's window (make test skips them without Wine).
 windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip "?wine" "?wine64"
          libx11-dev)
 # The browser version (make web) and its test in headless Chromium.
