@@ -48,12 +48,21 @@ offered() {
   apt-cache policy "$1" 2>/dev/null | grep 'Candidate: [^(]' > /dev/null
 }
 
-# Whether any of the "|"-separated names in $1 is installed.
+# Names that installed packages provide, one a line (later releases' pkgconf
+# provides pkg-config); read only once some entry is not met by name.
+provided=
+provided_names() {
+  dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | sed -n 's/^ii *|//p' |
+    tr ',' '\n' | sed 's/^ *//; s/[ :].*//' | sort -u
+}
+
+# Whether any of the "|"-separated names in $1 is installed, or provided.
 met() {
   local p alternatives
   IFS='|' read -ra alternatives <<< "$1"
   for p in "${alternatives[@]}"; do
     installed "$p" && return 0
+    [ -n "$provided" ] && grep -qxF -- "$p" <<< "$provided" && return 0
   done
   return 1
 }
@@ -97,6 +106,13 @@ done
 
 unmet=()
 for entry in "${pkgs[@]}"; do
+  met "${entry#\?}" || unmet+=("$entry")
+done
+[ ${#unmet[@]} -eq 0 ] && exit 0
+provided=$(provided_names)
+by_name=("${unmet[@]}")
+unmet=()
+for entry in "${by_name[@]}"; do
   met "${entry#\?}" || unmet+=("$entry")
 done
 [ ${#unmet[@]} -eq 0 ] && exit 0

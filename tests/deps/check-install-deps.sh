@@ -9,11 +9,16 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin"
 
-# Everything is installed but the names in ABSENT; apt-cache offers the names
-# in OFFERED and knows those in KNOWN without a version to install.
+# Everything is installed but the names in ABSENT, and installed packages
+# provide the names in PROVIDED; apt-cache offers the names in OFFERED and
+# knows those in KNOWN without a version to install.
 cat > "$tmp/bin/dpkg-query" << 'EOF'
 #!/usr/bin/env bash
 name=${!#}
+if [[ $name == -f* ]]; then
+  for p in $PROVIDED; do printf 'ii |%s (= 1.0)\n' "$p"; done
+  exit 0
+fi
 [[ " $ABSENT " == *" $name "* ]] && exit 1
 printf 'install ok installed'
 EOF
@@ -31,34 +36,36 @@ EOF
 printf '#!/usr/bin/env bash\nexec "$@"\n' > "$tmp/bin/sudo"
 chmod +x "$tmp/bin/"*
 
-# Arguments, ABSENT, OFFERED, KNOWN, status, what apt is asked to satisfy
-# ("-": nothing), a line stderr must hold ("-": none asked for).
+# Arguments, ABSENT, OFFERED, KNOWN, PROVIDED, status, what apt is asked to
+# satisfy ("-": nothing), a line stderr must hold ("-": none asked for).
 cases=(
-  "demo test,,,,0,-,-"
-  "test,libsdl1.2-compat,libsdl1.2-compat,,0,libsdl1.2-compat,-"
-  "test,libsdl1.2-compat,,libsdl1.2-compat,0,-,-"
-  "test,libsdl1.2-compat libsdl1.2debian,libsdl1.2debian,,0,libsdl1.2debian,-"
-  "demo,libsdl1.2-dev libsdl1.2-compat-dev,libsdl1.2-compat-dev,libsdl1.2-dev,0,libsdl1.2-compat-dev,-"
-  "demo,libsdl1.2-dev libsdl1.2-compat-dev,libsdl1.2-dev libsdl1.2-compat-dev,,0,libsdl1.2-dev | libsdl1.2-compat-dev,-"
-  "windows,wine wine64 zip,zip,wine,0,zip,offers no wine;"
-  "windows,wine wine64,wine wine64,,0,wine wine64,-"
-  "test,libgtest-dev,,,1,-,offers none of: libgtest-dev"
-  "web,nodejs python3,nodejs,,1,-,offers none of: python3"
-  "--offers wine,wine,wine,,0,-,-"
-  "--offers wine,wine,,wine,1,-,-"
-  "--offers zip,,,wine,0,-,-"
-  "nonsense,,,,2,-,no package list named 'nonsense'"
+  "demo test,,,,,0,-,-"
+  "test,libsdl1.2-compat,libsdl1.2-compat,,,0,libsdl1.2-compat,-"
+  "test,libsdl1.2-compat,,libsdl1.2-compat,,0,-,-"
+  "test,libsdl1.2-compat libsdl1.2debian,libsdl1.2debian,,,0,libsdl1.2debian,-"
+  "demo,libsdl1.2-dev libsdl1.2-compat-dev,libsdl1.2-compat-dev,libsdl1.2-dev,,0,libsdl1.2-compat-dev,-"
+  "demo,libsdl1.2-dev libsdl1.2-compat-dev,libsdl1.2-dev libsdl1.2-compat-dev,,,0,libsdl1.2-dev | libsdl1.2-compat-dev,-"
+  "windows,wine wine64 zip,zip,wine,,0,zip,offers no wine;"
+  "windows,wine wine64,wine wine64,,,0,wine wine64,-"
+  "test,libgtest-dev,,,,1,-,offers none of: libgtest-dev"
+  "web,nodejs python3,nodejs,,,1,-,offers none of: python3"
+  "--offers wine,wine,wine,,,0,-,-"
+  "--offers wine,wine,,wine,,1,-,-"
+  "--offers zip,,,wine,,0,-,-"
+  "nonsense,,,,,2,-,no package list named 'nonsense'"
+  "demo,pkg-config,pkg-config,,pkg-config,0,-,-"
+  "demo,pkg-config,pkg-config,,pkgconf,0,pkg-config,-"
 )
 
 # Runs case $1 and says what differs from the row, if anything.
 check_case() {
-  local args absent offered known want_status want_apt want_err
-  IFS=, read -r args absent offered known want_status want_apt want_err <<< "$1"
+  local args absent offered known provided want_status want_apt want_err
+  IFS=, read -r args absent offered known provided want_status want_apt want_err <<< "$1"
   local log=$tmp/apt.log status=0 asked problem=()
   : > "$log"
   # shellcheck disable=SC2086  # the arguments are words
-  ABSENT=$absent OFFERED=$offered KNOWN=$known APT_LOG=$log PATH="$tmp/bin:$PATH" \
-    "$script" $args > /dev/null 2> "$tmp/err" || status=$?
+  ABSENT=$absent OFFERED=$offered KNOWN=$known PROVIDED=$provided APT_LOG=$log \
+    PATH="$tmp/bin:$PATH" "$script" $args > /dev/null 2> "$tmp/err" || status=$?
   asked=$(sed -n 's/.*satisfy -y -qq --no-install-recommends //p' "$log")
   [ "$status" = "$want_status" ] || problem+=("status $status, not $want_status")
   if [ "$want_apt" = - ]; then
