@@ -104,17 +104,20 @@ for g in "${groups[@]}"; do
   esac
 done
 
-unmet=()
-for entry in "${pkgs[@]}"; do
-  met "${entry#\?}" || unmet+=("$entry")
-done
+# Keeps in unmet only the entries still not met.
+recheck() {
+  local entry still=()
+  for entry in "${unmet[@]}"; do
+    met "${entry#\?}" || still+=("$entry")
+  done
+  unmet=("${still[@]}")
+}
+
+unmet=("${pkgs[@]}")
+recheck
 [ ${#unmet[@]} -eq 0 ] && exit 0
 provided=$(provided_names)
-by_name=("${unmet[@]}")
-unmet=()
-for entry in "${by_name[@]}"; do
-  met "${entry#\?}" || unmet+=("$entry")
-done
+recheck
 [ ${#unmet[@]} -eq 0 ] && exit 0
 
 # The unmet entries as this system names them, in missing (for apt) and
