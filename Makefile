@@ -121,9 +121,11 @@ sdl3: test-deps
 # its tests, the fuzz targets and their runs, the web and Windows builds, the
 # archive, the package and the video. ctest's summary comes last.
 test: all-test-deps
-	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
-	  win="-DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine"; \
-	  else echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; win=; fi; \
+	@win=; if [ ! -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
+	  echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; \
+	elif ! scripts/install-deps.sh --offers wine; then \
+	  echo "test: this system offers no wine package, no Windows runs" >&2; \
+	else win="-DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine"; fi; \
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=ON -DDEMO_BENCH=ON \
 	  -DDEMO_STEPS=ON "-DDEMO_STEP_ENV=$(subst $(space),;,$(STEP_VARS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS))" \
 	  -DDEMO_SDL2_STACK=$(abspath $(BUILD))/sdl12-compat -DDEMO_SDL2_DEMO=$(abspath $(SDL2_BUILD))/run/demo \

@@ -72,6 +72,10 @@ CONTROL
 
 rm -f "$build"/korpane_*.deb
 out=$build/korpane_${version}_${arch}.deb
-SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2> /dev/null || echo 0) \
+# The files' dates: the last commit's, or without git the changelog's last
+# entry's (a date of 0 is an error to lintian).
+epoch=$(git -C "$src" log -1 --format=%ct 2> /dev/null ||
+        dpkg-parsechangelog -l "$pkg/changelog" -S Timestamp)
+SOURCE_DATE_EPOCH=$epoch \
   dpkg-deb --root-owner-group -Zxz --build "$root" "$out" > /dev/null
 echo "wrote $out (Depends: $depends)" >&2

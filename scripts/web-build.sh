@@ -36,13 +36,18 @@ for s in "${sources[@]/#/src/}" web/sdl_web.cpp; do
 done
 
 # Emscripten's own SDL 1.2 (later releases ask for it by name); Asyncify
-# lets SDL_Delay hand the frame back to the browser; stb_image
-# decodes the pictures as they are loaded, before the first frame.
-# The page calls main itself, on the click, once everything has loaded.
+# lets SDL_Delay hand the frame back to the browser (named as a sleeping
+# import: later releases no longer list it among their own); stb_image
+# decodes the pictures as they are loaded, before the first frame. The
+# stack is 1 MiB: the file reader's 64 KiB buffer alone fills the 64 KiB that
+# releases since 3.1.27 give by default (TOTAL_STACK, the older name, is
+# the one every release takes). The page calls main itself, on the click,
+# once everything has loaded.
 link() {
   em++ -O2 "${objs[@]}" -o "$out/demo.js" \
     -sUSE_SDL=1 -sASYNCIFY -sSTB_IMAGE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 \
     -sEXIT_RUNTIME=1 -sEXPORTED_RUNTIME_METHODS=callMain \
+    -sTOTAL_STACK=1048576 -sASYNCIFY_IMPORTS=SDL_Delay \
     --js-library "$here/web/library_web.js" \
     --preload-file "$run/font.png@font.png" --preload-file "$run/data@data"
 }
