@@ -31,7 +31,7 @@ space := $(empty) $(empty)
 
 .PHONY: help deps test-deps all-test-deps package-deps video-deps build test-build run test \
   check bench docs clean sdl2 sdl3 fuzz fuzz-build dist package video windows windows-deps \
-  windows-test-tree test-windows web-deps web serve-web
+  windows-test-tree test-tree $(PARTS:%=test-%) web-deps web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -47,7 +47,7 @@ help:
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make sdl3    the same for the SDL 1.2 over SDL2 over SDL3"
 	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
-	@echo "make test-windows  the Windows package's runs under Wine (part of make test)"
+	@echo "make test-PART  one part of make test, PART one of: $(PARTS)"
 	@echo "make web     build the browser version into $(WEB_BUILD)/"
 	@echo "make serve-web  the same, served on http://127.0.0.1:$(WEB_PORT)/"
 	@echo "make clean   remove the build folders"
@@ -114,13 +114,8 @@ sdl2: test-deps
 sdl3: test-deps
 	@$(STEP) sdl3
 
-# The whole suite as one ctest run: the in-process tests; the real runs on
-# the three SDL 1.2 libraries, on the archive and the package, under Wine and in
-# headless Chromium; the video; and, as tests of their own that the others
-# wait for, the build steps: the SDL 1.2 over SDL2 and over SDL3, the sanitizer build and
-# its tests, the fuzz targets and their runs, the web and Windows builds, the
-# archive, the package and the video. ctest's summary comes last.
-test: all-test-deps
+# The test tree, told where every build step leaves what it makes.
+test-tree: all-test-deps
 	@win=; if [ ! -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
 	  echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; \
 	elif ! scripts/install-deps.sh --offers wine; then \
@@ -132,8 +127,34 @@ test: all-test-deps
 	  -DDEMO_SDL3_STACK=$(abspath $(BUILD))/sdl3-stack -DDEMO_SDL3_DEMO=$(abspath $(SDL3_BUILD))/run/demo \
 	  -DDEMO_WEB_DIR=$(abspath $(WEB_BUILD)) $$win > /dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests/steps/resources.json) \
-	  --output-on-failure
+
+CTEST = cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests/steps/resources.json) \
+  --output-on-failure
+
+# The whole suite as one ctest run: the in-process tests; the real runs on
+# the three SDL 1.2 libraries, on the archive and the package, in a Wayland
+# session and through PipeWire, under Wine and in headless Chromium; the
+# video; and, as tests of their own that the others wait for, the build
+# steps: the SDL 1.2 over SDL2 and over SDL3, the sanitizer build and its
+# tests, the fuzz targets and their runs, the web and Windows builds, the
+# archive, the package and the video. ctest's summary comes last.
+test: test-tree
+	$(CTEST)
+
+# make test-PART: one part of it, with the steps that part needs; make test
+# is their union.
+stacks = (e2e|wayland|pipewire)_sdl[23]
+test_native = -LE 'step|fuzz|windows|web|video' -E '^$(stacks)\.'
+test_sanitizer = -R '^step\.asan$$'
+test_fuzz = -L fuzz
+test_sdl2 = -R '^(e2e|wayland|pipewire)_sdl2\.'
+test_sdl3 = -R '^(e2e|wayland|pipewire)_sdl3\.'
+test_windows = -L windows
+test_web = -L web
+test_video = -L video
+PARTS = native sanitizer fuzz sdl2 sdl3 windows web video
+$(PARTS:%=test-%): test-%: test-tree
+	$(CTEST) $(test_$*)
 
 # The in-process tests (unit, virtual time, assets) after one build: the
 # quick check while editing.
@@ -171,11 +192,6 @@ windows-test-tree: windows
 	@$(STEP) wine_prefix
 	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \
 	  -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine > /dev/null
-
-# The Windows package's runs alone.
-test-windows: test-build windows-test-tree
-	@cmake --build $(BUILD) --target win_tests -j$(JOBS)
-	cd $(BUILD) && ctest -L windows --output-on-failure
 
 # The demo rendered offline on the simulated clock, its frames and sound
 # exactly: a lossless file and one for upload sites.
