@@ -57,14 +57,14 @@ windows() {
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
-  "${low[@]}" scripts/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
+  "${low[@]}" windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
   local prefix
   prefix=$(cd "$WIN_BUILD" && pwd)/prefix
   PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
     cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" > /dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
   "${low[@]}" cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
-  scripts/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
+  windows/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
 }
 
 wine_prefix() {
@@ -72,7 +72,7 @@ wine_prefix() {
     echo "step wine_prefix: wine is not installed, no Windows runs" >&2
     exit $skip
   fi
-  scripts/wine-prefix.sh "$WIN_BUILD/wine"
+  windows/wine-prefix.sh "$WIN_BUILD/wine"
 }
 
 # The in-process and virtual-time tests once more under AddressSanitizer and

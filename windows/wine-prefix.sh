@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Creates the Wine prefix the Windows package's tests run in, once; without
 # a display, and without the .NET and HTML engines Wine would offer to fetch.
-# Usage: scripts/wine-prefix.sh DIR
+# Usage: windows/wine-prefix.sh DIR
 set -euo pipefail
 dir=$(mkdir -p "$1" && cd "$1" && pwd)
 [ -f "$dir/system.reg" ] && exit 0

@@ -5,12 +5,12 @@
 # Each library leaves a stamp (its tarball's sha256 and its configure line),
 # so a second run rebuilds only a library whose source or options changed,
 # and those built after it.
-# Usage: scripts/windows-libs.sh BUILD_DIR SOURCE_DIR
+# Usage: windows/windows-libs.sh BUILD_DIR SOURCE_DIR
 # Leaves in BUILD_DIR: prefix/ (bin/*.dll, include/, lib/pkgconfig/, the
 # libraries' licences in share/licences/),
 # src/ and logs/ per library.
 set -euo pipefail
-. "$(dirname "$0")/third-party.sh"
+. "$(dirname "$0")/../scripts/third-party.sh"
 host=x86_64-w64-mingw32
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 sources=$(cd "$2" 2> /dev/null && pwd) || {
