@@ -29,9 +29,8 @@ STEP = $(STEP_VARS) tests/steps/run-step.sh
 empty :=
 space := $(empty) $(empty)
 
-.PHONY: help deps test-deps all-test-deps package-deps video-deps build test-build run test \
-  check bench docs clean sdl2 sdl3 fuzz fuzz-build dist package video windows windows-deps \
-  windows-test-tree test-tree $(PARTS:%=test-%) web-deps web serve-web
+.PHONY: help deps build test-build run test check bench docs clean sdl2 sdl3 fuzz \
+  fuzz-build dist package video windows windows-test-tree test-tree $(PARTS:%=test-%) web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -52,21 +51,14 @@ help:
 	@echo "make serve-web  the same, served on http://127.0.0.1:$(WEB_PORT)/"
 	@echo "make clean   remove the build folders"
 
+# make GROUP-deps installs what GROUP needs besides the demo's own packages
+# (the lists of scripts/install-deps.sh); a few name several groups.
+deps_test = test package video
+deps_all-test = test package video windows web
 deps:
 	@scripts/install-deps.sh demo
-
-test-deps:
-	@scripts/install-deps.sh demo test package video
-
-# Everything make test needs, in one go.
-all-test-deps:
-	@scripts/install-deps.sh demo test package video windows web
-
-package-deps:
-	@scripts/install-deps.sh demo package
-
-video-deps:
-	@scripts/install-deps.sh demo video
+%-deps:
+	@scripts/install-deps.sh demo $(or $(deps_$*),$*)
 
 # The demo and its assets alone; a tree configured by make test keeps its
 # tests, but only the program is built here.
@@ -86,14 +78,11 @@ run: build
 # The demo as an archive to unpack anywhere: the program, its files, a
 # launcher, a readme and a screenshot in one folder.
 dist: build
-	@scripts/make-dist.sh $(BUILD)
+	@packaging/make-dist.sh $(BUILD)
 
 # The demo as a Debian package, its dependencies found by dpkg-shlibdeps.
 package: package-deps build
-	@scripts/make-package.sh $(BUILD)
-
-web-deps:
-	@scripts/install-deps.sh demo web
+	@packaging/make-package.sh $(BUILD)
 
 # The browser version: the same sources through Emscripten, with the files
 # the native build generates in $(BUILD)/run.
@@ -177,9 +166,6 @@ bench: test-build sdl2 sdl3
 # The README's contact sheet, from the program's own frames.
 docs: test-build
 	@cmake --build $(BUILD) --target docs
-
-windows-deps:
-	@scripts/install-deps.sh demo windows
 
 # The libraries cross-built from THIRD_PARTY into $(WIN_BUILD)/prefix (each
 # kept until its source or options change), the demo against them, and the

@@ -100,8 +100,8 @@ fuzz() {
 case ${1:-} in
   sdl2 | sdl3 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
-  dist) scripts/make-dist.sh "$BUILD" ;;
-  package) scripts/make-package.sh "$BUILD" ;;
+  dist) packaging/make-dist.sh "$BUILD" ;;
+  package) packaging/make-package.sh "$BUILD" ;;
   video) "${low[@]}" video/make-video.sh "$BUILD" ;;
   *) echo "run-step: no step named '${1:-}'" >&2; exit 2 ;;
 esac
