@@ -63,10 +63,11 @@ std::vector<std::string> with_audio_priority(const std::vector<std::string>& arg
 }
 
 bool SoundServer::record(const std::string& path) {
-  // The recorder too: samples it drops would read as the demo's.
+  // The recorder too, and with room to fall behind: samples it drops would
+  // read as the demo's. Its latency shifts the whole recording alike.
   recorder_ =
       spawn(with_audio_priority({"parec", "-d", "rec.monitor", "--raw", "--format=s16le",
-                                 "--rate=44100", "--channels=2", "--latency-msec=20"}),
+                                 "--rate=44100", "--channels=2", "--latency-msec=200"}),
             path, dir_ / "parec.log");
   return recorder_ > 0;
 }
