@@ -23,27 +23,28 @@ export JOBS
 skip=77
 low=(nice -n 15)
 
-# The SDL 1.2 over SDL2, and the demo built against its headers when it was
-# built from source.
+# The demo built into folder $2 against the headers and .pc files of the
+# library installed in prefix $1.
+demo_against() {
+  PKG_CONFIG_PATH=$1/lib/pkgconfig cmake -S . -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
+  "${low[@]}" cmake --build "$2" --target demo -j"$JOBS"
+}
+
+# The SDL 1.2 over SDL2, and the demo against it when it was built from source.
 sdl2() {
   "${low[@]}" scripts/sdl12-compat.sh "$BUILD" "$THIRD_PARTY"
   [ -d "$BUILD/sdl12-compat/prefix" ] || return 0
-  PKG_CONFIG_PATH=$(cd "$BUILD" && pwd)/sdl12-compat/prefix/lib/pkgconfig \
-    cmake -S . -B "$SDL2_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF \
-    -DDEMO_BENCH=OFF > /dev/null
-  "${low[@]}" cmake --build "$SDL2_BUILD" --target demo -j"$JOBS"
+  demo_against "$(cd "$BUILD" && pwd)/sdl12-compat/prefix" "$SDL2_BUILD"
 }
 
-# The SDL 1.2 over sdl2-compat over SDL3, from source, and the demo built
-# against its top layer; without the sources there is nothing to build and
-# the tests on it say so and are skipped.
+# The SDL 1.2 over sdl2-compat over SDL3, from source, and the demo against
+# its top layer; without the sources there is nothing to build and the tests
+# on it say so and are skipped.
 sdl3() {
   "${low[@]}" scripts/sdl3-stack.sh "$BUILD" "$THIRD_PARTY"
   [ -s "$BUILD/sdl3-stack/libdir" ] || return 0
-  PKG_CONFIG_PATH=$(cd "$BUILD" && pwd)/sdl3-stack/prefix/lib/pkgconfig \
-    cmake -S . -B "$SDL3_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TESTS=OFF \
-    -DDEMO_BENCH=OFF > /dev/null
-  "${low[@]}" cmake --build "$SDL3_BUILD" --target demo -j"$JOBS"
+  demo_against "$(cd "$BUILD" && pwd)/sdl3-stack/prefix" "$SDL3_BUILD"
 }
 
 web() {
