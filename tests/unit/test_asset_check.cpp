@@ -276,12 +276,18 @@ TEST_P(Read, TakesRegularFilesUpToTheLimit) {
     ASSERT_EQ(c.make(path), "") << "could not make the fixture";
   }
   file_read got = file_read::whole;
-  within_seconds(5, [&] { got = read_file(path.c_str(), kSmall, bytes, why); });
+  std::string error;
+  // SDL's error text is kept per thread over SDL2 and SDL3: read it on the
+  // thread that made it.
+  within_seconds(5, [&] {
+    got = read_file(path.c_str(), kSmall, bytes, why);
+    error = SDL_GetError();
+  });
   EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.result));
   EXPECT_EQ(bytes, c.bytes);
   EXPECT_EQ(why, c.why);
   if (got == file_read::cannot_open) {
-    EXPECT_EQ(std::string(SDL_GetError()), "Couldn't open " + path);
+    EXPECT_EQ(error, "Couldn't open " + path);
   }
 }
 
