@@ -286,8 +286,10 @@ TEST_P(Read, TakesRegularFilesUpToTheLimit) {
   EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.result));
   EXPECT_EQ(bytes, c.bytes);
   EXPECT_EQ(why, c.why);
+  // SDL's own words for the failed open: the later libraries add the
+  // system's reason after the path.
   if (got == file_read::cannot_open) {
-    EXPECT_EQ(error, "Couldn't open " + path);
+    EXPECT_EQ(error.rfind("Couldn't open " + path, 0), 0u) << "SDL's error: " << error;
   }
 }
 
