@@ -140,9 +140,18 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
 TEST_P(Wayland, EscapeEndsIt) {
   std::unique_ptr<Demo> d = start();
   ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
+  // The compositor may hand the new window the keyboard a little after it
+  // shows it, and a key sent before then goes nowhere: pressed again every
+  // half second until the demo ends, or 3 s after the first.
   double pressed = d->now();
-  ASSERT_TRUE(sway_->key("Escape", GetParam().through_x11)) << "the key was not sent";
-  ASSERT_TRUE(d->wait_exit(pressed + 3000)) << "still running 3 s after Escape";
+  int presses = 0;
+  while (!d->wait_exit(d->now()) && d->now() < pressed + 3000) {
+    ASSERT_TRUE(sway_->key("Escape", GetParam().through_x11)) << "the key was not sent";
+    ++presses;
+    d->wait_exit(d->now() + 500);
+  }
+  ASSERT_TRUE(d->wait_exit(d->now()))
+      << "still running 3 s after Escape, pressed " << presses << " times";
   EXPECT_EQ(d->status(), 0);
   EXPECT_EQ(d->err(), "");
 }
