@@ -61,6 +61,19 @@ class Wayland : public testing::TestWithParam<Session> {
   std::string tree_;
 };
 
+// Standard error without the lines the graphics libraries under SDL write
+// of themselves when they find no GPU (Mesa's EGL loader over SDL3 on
+// Wayland): the demo's own must not be there, theirs are not its to silence.
+std::string demo_err(const Demo& d) {
+  std::string out;
+  for (const std::string& l : fx::split_lines(d.err())) {
+    bool library =
+        l.empty() || l.rfind("libEGL warning: ", 0) == 0 || l.rfind("MESA: ", 0) == 0;
+    if (!library) out += l + "\n";
+  }
+  return out;
+}
+
 struct Taken {
   const char* name;
   double from, to;
@@ -113,7 +126,7 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   EXPECT_EQ(d->status(), 0);
   EXPECT_GE(d->ended_at(), 50000) << "ended too early";
   EXPECT_LE(d->ended_at(), 53000) << "ended too late";
-  EXPECT_EQ(d->err(), "");
+  EXPECT_EQ(demo_err(*d), "");
 
   Output out = split_output(d->lines());
   Sync sync = sync_clock(out.seconds);
@@ -153,7 +166,7 @@ TEST_P(Wayland, EscapeEndsIt) {
   ASSERT_TRUE(d->wait_exit(d->now()))
       << "still running 3 s after Escape, pressed " << presses << " times";
   EXPECT_EQ(d->status(), 0);
-  EXPECT_EQ(d->err(), "");
+  EXPECT_EQ(demo_err(*d), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, Wayland, testing::ValuesIn(kSessions), fx::ByName());
