@@ -69,7 +69,7 @@ std::vector<std::string> frames_of(const std::string& file, std::vector<int> ind
   for (int i : indices)
     select += (select.empty() ? "" : "+") + ("eq(n\\," + std::to_string(i) + ")");
   std::string raw = output_of("ffmpeg -v error -i '" + file + "' -vf \"select='" +
-                              select + "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
+                              select + "'\" -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   return split_frames(raw, frame_bytes);
 }
 
