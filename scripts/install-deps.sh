@@ -22,8 +22,8 @@ demo=(build-essential cmake pkg-config
       "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-mixer1.2-dev
       libpng-dev libvorbis-dev xvfb xauth)
 # The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on; what
-# SDL3's X11, Wayland, PipeWire and PulseAudio back ends build against, for
-# the SDL 1.2 over SDL3; a headless Wayland session (sway, XWayland) with its
+# SDL3's X11, Wayland, PipeWire and PulseAudio back ends build against, and
+# patch for the mends applied to its release, for the SDL 1.2 over SDL3; a headless Wayland session (sway, XWayland) with its
 # screenshots and keys; a private PipeWire server (with its pulse protocol)
 # and the recorder of its sink.
 test=(libgtest-dev libbenchmark-dev
@@ -31,7 +31,7 @@ test=(libgtest-dev libbenchmark-dev
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
       libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
       libxss-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libegl-dev
-      libdecor-0-dev libpipewire-0.3-dev libpulse-dev
+      libdecor-0-dev libpipewire-0.3-dev libpulse-dev patch
       sway xwayland grim wtype
       pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the

@@ -27,22 +27,31 @@ sdl3_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_TEST_LIBRAR
 sdl2_options=(-DSDL2COMPAT_TESTS=OFF -DSDL2COMPAT_INSTALL_CPACK=OFF)
 sdl12_options=(-DSDL12TESTS=OFF)
 
-# build_layer NAME BELOW OPTION...: NAME's release built into $out/NAME/prefix
-# against the prefix of BELOW (none for SDL3). Its stamp holds the tarball's
-# sha256, the options and the stamp below, so a rebuilt lower layer rebuilds
-# this one.
+# Fixes made upstream after a release, applied to it: patches/NAME-*.patch.
+patches=$(cd "$(dirname "$0")/patches" && pwd)
+
+# build_layer NAME BELOW OPTION...: NAME's release, with its patches, built
+# into $out/NAME/prefix against the prefix of BELOW (none for SDL3). Its stamp
+# holds the tarball's and the patches' sha256, the options and the stamp
+# below, so a rebuilt lower layer rebuilds this one.
 build_layer() {
   local name=$1 below=$2
   shift 2
   local dir=$out/$name tarball=$src/$name.tar.gz
-  local stamp=$dir/prefix/.built-from want
-  want="$(sha256sum "$tarball" | cut -d' ' -f1) $*"
+  local stamp=$dir/prefix/.built-from want p
+  local fixes=("$patches/$name"-*.patch)
+  [ -e "${fixes[0]}" ] || fixes=()
+  want="$(cat "$tarball" ${fixes[@]+"${fixes[@]}"} | sha256sum | cut -d' ' -f1) $*"
   [ -z "$below" ] || want="$want | $(cat "$out/$below/prefix/.built-from")"
   [ "$(cat "$stamp" 2>/dev/null)" != "$want" ] || return 0
   echo "sdl3-stack: building $name from $tarball" >&2
   rm -rf "$dir"
   mkdir -p "$dir/src"
   tar -xzf "$tarball" -C "$dir/src" --strip-components=1
+  for p in ${fixes[@]+"${fixes[@]}"}; do
+    patch -d "$dir/src" -p1 --quiet < "$p" ||
+      { echo "sdl3-stack: $p does not apply to $name" >&2; exit 1; }
+  done
   cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DCMAKE_INSTALL_LIBDIR=lib \
     ${below:+-DCMAKE_PREFIX_PATH="$out/$below/prefix"} "$@" > "$dir/build.log" 2>&1 &&

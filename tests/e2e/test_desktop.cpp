@@ -33,7 +33,7 @@ TEST(Desktop, ShowsTheWholeFrameCentredOrScaled) {
   Shot s = screenshot(x, d, "desktop", dir.path);
   d.signal(SIGTERM);
   ASSERT_TRUE(d.wait_exit(d.now() + 5000)) << "no exit after SIGTERM";
-  EXPECT_EQ(d.status(), 0);
+  EXPECT_EQ(d.status(), 0) << d.err();
 
   std::string png = to_png(s);
   ASSERT_NE(png, "") << "no screenshot";
