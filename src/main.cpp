@@ -64,9 +64,18 @@ static char kNoWindowWait[] = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS=0";
 // fails and the layer makes a plain one: only when the software path is used.
 static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
 
+// The libraries over SDL2 and SDL3 turn the 1024-sample chunk into a sound
+// server buffer of that chunk alone, 23 ms (the classic library asks twice
+// that); PipeWire's pulse server keeps three quarters, and writing whole
+// chunks into it leaves a few milliseconds of margin: a late wake-up of the
+// sound thread drops the sound for one server cycle, heard as a click and the
+// music late from there on. 70 ms leaves them more than a chunk of margin.
+static char kSoundServerBuffer[] = "PULSE_LATENCY_MSEC=70";
+
 static void set_unless_chosen(char* setting) {
   std::string name(setting, std::strchr(setting, '='));
-  if (!SDL_getenv(name.c_str())) SDL_putenv(setting);
+  const char* chosen = SDL_getenv(name.c_str());
+  if (!chosen || !*chosen) SDL_putenv(setting);  // an empty value chooses nothing
 }
 
 static bool env_is(const char* name, const char* value) {
@@ -97,7 +106,8 @@ static void prefer_software_presentation() {
   // Only X11 has a framebuffer of its own to fall back on: without the
   // renderer's, SDL3's Wayland driver has none and the mode fails.
   if (x11_driver_ahead()) set_unless_chosen(kNoFramebufferTexture);
-  if (env_is("SDL_RENDER_DRIVER", "software") && env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
+  if (env_is("SDL_RENDER_DRIVER", "software") &&
+      env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
     set_unless_chosen(kNoOpenGL);
   if (wayland_session()) set_unless_chosen(kNoModeSwitch);
 }
@@ -113,6 +123,7 @@ void InitStuff() {
   running = true;
   srand(static_cast<unsigned>(time(nullptr)));
   prefer_software_presentation();
+  set_unless_chosen(kSoundServerBuffer);
   if (SDL_Init(0) < 0) {
     std::fprintf(stderr, "demo: SDL_Init failed: %s\n", sdl_reason());
     return;

@@ -11,6 +11,7 @@
 
 #include "frames.h"
 #include "harness.h"
+#include "moments.h"
 #include "output.h"
 #include "sound.h"
 #include "support.h"
@@ -109,22 +110,9 @@ class FullRun : public testing::Test {
 
   // "" when one of the moment's shots passes check(picture, clock window),
   // which *chosen then names.
-  static std::string check_moment(
-      const std::string& name,
-      const std::function<std::string(const Picture&, Window)>& check,
-      const Shot** chosen = nullptr) {
-    auto it = r->shots.find(name);
-    if (it == r->shots.end()) return "no screenshot " + name;
-    return first_passing(
-        it->second,
-        [&](const Shot& s) {
-          return check(picture(s), clock_window(r->sync, s.from, s.to));
-        },
-        chosen);
-  }
-  static Picture picture(const Shot& s) {
-    std::string png = to_png(s);
-    return png.empty() ? Picture() : load_picture(png);
+  static std::string check_moment(const std::string& name, const MomentCheck& check,
+                                  const Shot** chosen = nullptr) {
+    return e2e::check_moment(r->shots, r->sync, name, check, chosen);
   }
 
   static Result* r;

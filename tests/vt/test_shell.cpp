@@ -218,6 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "1"}),
     fx::ByName());
 
+// The sound server's buffer, set before the sound opens, unless the viewer
+// chose one.
+TEST(StartUp, SoundServerBufferHasAMarginUnlessChosen) {
+  const std::pair<const char*, const char*> cases[] = {{"", "70"}, {"120", "120"}};
+  for (const auto& [chosen, expected] : cases) {
+    VtRun r = vt_run({{"PULSE_LATENCY_MSEC", chosen}, {"VT_MODE_ERROR", "stopped here"}});
+    EXPECT_EQ(r.trace.settings["PULSE_LATENCY_MSEC"], expected)
+        << "chosen: " << chosen << "; " << r.run.err;
+  }
+}
+
 TEST(StartUp, NoAudioDeviceRunsTheWholeTimelineSilently) {
   VtRun r = vt_run({{"VT_REAL_MIXER", "1"}, {"SDL_AUDIODRIVER", "no_such_driver"}});
   EXPECT_EQ(r.run.status, 0);

@@ -13,6 +13,7 @@
 #include "checks.h"
 #include "frames.h"
 #include "harness.h"
+#include "moments.h"
 #include "output.h"
 #include "support.h"
 #include "wine.h"
@@ -93,18 +94,9 @@ class WinFullRun : public testing::Test {
 
   // "" when one of the moment's shots passes check(picture, clock window),
   // which *chosen then names.
-  static std::string check_moment(
-      const std::string& name,
-      const std::function<std::string(const e2e::Picture&, e2e::Window)>& check,
-      const Shot** chosen = nullptr) {
-    auto it = r->shots.find(name);
-    if (it == r->shots.end()) return "no screenshot " + name;
-    return e2e::first_passing(
-        it->second, [&](const Shot& s) { return check(picture(s), window(s)); }, chosen);
-  }
-  static e2e::Picture picture(const Shot& s) {
-    std::string png = e2e::to_png(s);
-    return png.empty() ? e2e::Picture() : e2e::load_picture(png);
+  static std::string check_moment(const std::string& name, const e2e::MomentCheck& check,
+                                  const Shot** chosen = nullptr) {
+    return e2e::check_moment(r->shots, r->sync, name, check, chosen);
   }
   static e2e::Window window(const Shot& s) {
     return e2e::clock_window(r->sync, s.from, s.to);

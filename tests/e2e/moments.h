@@ -1,0 +1,23 @@
+// Judging a moment of a run by its screenshots and the demo clock.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "harness.h"
+#include "output.h"
+
+namespace e2e {
+
+// The screenshots of moment `name` judged by `check`, each with the demo
+// clock's window at its taking: "" when one passes (*chosen then names it),
+// else why none did.
+using MomentCheck = std::function<std::string(const Picture&, Window)>;
+std::string check_moment(const std::map<std::string, std::vector<Shot>>& shots,
+                         const Sync& sync, const std::string& name,
+                         const MomentCheck& check, const Shot** chosen = nullptr);
+
+}  // namespace e2e
