@@ -301,6 +301,7 @@ Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,
 }
 
 std::string to_png(const Shot& s) {
+  if (!s.png.empty()) return s.taken ? s.png : "";
   std::string png = s.xwd.substr(0, s.xwd.size() - 4) + ".png";
   if (!s.taken || command({"convert", "xwd:" + s.xwd, "png:" + png}) != 0) return "";
   return png;
@@ -308,10 +309,17 @@ std::string to_png(const Shot& s) {
 
 std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name,
                            const std::string& dir, int count, double gap_ms) {
+  return shots_of(
+      d, name, [&](const std::string& file) { return screenshot(x, d, file, dir); },
+      count, gap_ms);
+}
+
+std::vector<Shot> shots_of(const Demo& d, const std::string& name, const ShotTaker& take,
+                           int count, double gap_ms) {
   std::vector<Shot> out;
   for (int i = 0; i < count; ++i) {
     if (i > 0) d.sleep_until(out.back().from + gap_ms);
-    out.push_back(screenshot(x, d, name + (i ? "-" + std::to_string(i) : ""), dir));
+    out.push_back(take(name + (i ? "-" + std::to_string(i) : "")));
     out.back().name = name;
   }
   return out;

@@ -120,6 +120,7 @@ struct Shot {
   std::string name;
   double from = 0, to = 0;
   std::string xwd;
+  std::string png;  // a shot taken as PNG already (a Wayland compositor's)
   bool taken = false;
 };
 Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,
@@ -131,6 +132,11 @@ std::string to_png(const Shot& s);  // converts; returns the PNG path or ""
 // frame up, so the moment is judged by the first shot that shows a whole one.
 std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name,
                            const std::string& dir, int count = 3, double gap_ms = 40);
+// The same with another way of taking a shot: `take` takes one under the file
+// name it is given.
+using ShotTaker = std::function<Shot(const std::string& file_name)>;
+std::vector<Shot> shots_of(const Demo& d, const std::string& name, const ShotTaker& take,
+                           int count = 3, double gap_ms = 40);
 // "" when check(shot) is "" for one of the shots, which *chosen then names;
 // otherwise every shot's failure, each after its time since launch.
 std::string first_passing(const std::vector<Shot>& shots,

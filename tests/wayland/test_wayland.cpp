@@ -74,16 +74,9 @@ std::string demo_err(const Demo& d) {
   return out;
 }
 
-struct Taken {
-  const char* name;
-  double from, to;
-  std::string png;
-};
-
 // What differs between the screenshot and a frame the program may show in
 // `w`, placed on the desktop as its library places it.
-std::string check_shot(const Taken& s, const Assets& a, Window w) {
-  if (s.png.empty()) return "no screenshot";
+std::string check_shot(const Shot& s, const Assets& a, Window w) {
   Picture desk = load_picture(s.png);
   if (desk.w != kDeskW || desk.h != kDeskH)
     return "the desktop is " + std::to_string(desk.w) + " x " + std::to_string(desk.h);
@@ -99,21 +92,20 @@ std::string check_shot(const Taken& s, const Assets& a, Window w) {
 
 // A moment shot three times a frame apart: a compositor may be caught
 // between two frames' repaints, so the first whole one counts.
-std::vector<Taken> shoot(const Sway& sway, const Demo& d, const char* name) {
-  std::vector<Taken> out;
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) d.sleep_until(out.back().from + 40);
-    Taken s{name, d.now(), 0, ""};
-    s.png = sway.screenshot(std::string(name) + "-" + std::to_string(i));
+std::vector<Shot> shoot(const Sway& sway, const Demo& d, const char* name) {
+  return shots_of(d, name, [&](const std::string& file) {
+    Shot s;
+    s.from = d.now();
+    s.png = sway.screenshot(file);
     s.to = d.now();
-    out.push_back(s);
-  }
-  return out;
+    s.taken = !s.png.empty();
+    return s;
+  });
 }
 
 TEST_P(Wayland, WholeTimelineInFourByThree) {
   std::unique_ptr<Demo> d = start();
-  std::vector<std::vector<Taken>> shots;
+  std::vector<std::vector<Shot>> shots;
   ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
   // The moments on the demo clock, as its seconds lines tell it.
   for (const Planned& p : real_run_shots(0)) {
@@ -133,20 +125,13 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   ASSERT_TRUE(sync.ok) << "no demo clock: the seconds lines are missing or wrong";
   ASSERT_EQ(shots.size(), real_run_shots(0).size()) << "the demo ended early";
   Assets a = load_assets(tree_);
-  for (const std::vector<Taken>& moment : shots) {
-    std::string failures;
-    for (const Taken& s : moment) {
+  for (const std::vector<Shot>& moment : shots) {
+    std::string why = first_passing(moment, [&](const Shot& s) {
       Window w = clock_window(sync, s.from, s.to);
       w.lo = w.lo > kRepaintMs ? w.lo - kRepaintMs : 0;
-      std::string why = check_shot(s, a, w);
-      if (why.empty()) {
-        failures.clear();
-        break;
-      }
-      failures +=
-          "; shot at " + std::to_string(static_cast<long>(s.from)) + " ms: " + why;
-    }
-    EXPECT_EQ(failures, "") << "screenshot " << moment.front().name;
+      return check_shot(s, a, w);
+    });
+    EXPECT_EQ(why, "") << "screenshot " << moment.front().name;
   }
 }
 
