@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 
 #include "checks.h"
@@ -44,21 +45,36 @@ class Wayland : public testing::TestWithParam<Session> {
       GTEST_SKIP() << "skipped: the classic SDL 1.2 has no Wayland driver";
     sway_ = std::make_unique<Sway>();
     ASSERT_EQ(sway_->problem(), "");
-    // The session's user reads its own copy of the tree.
+    // The session's user reads its own copy of the tree, of the program and
+    // of the libraries it is run on: a checkout in a home of mode 0700 is
+    // closed to that user, and the program would then load the system's SDL.
     tree_ = sway_->shared_dir("tree");
     copy_tree(run_dir(), tree_);
     chmod((tree_ + "/data").c_str(), 0755);
+    demo_ = tree_ + "/demo-under-test";
+    ASSERT_EQ(command({"cp", demo_exe(), demo_}), 0) << "cannot copy " << demo_exe();
+    chmod(demo_.c_str(), 0755);
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    std::string libs = sway_->shared_dir("lib");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      if (dir.empty()) continue;
+      ASSERT_EQ(command({"cp", "-a", dir + "/.", libs}), 0) << "cannot copy " << dir;
+    }
+    if (path && *path) libs_ = libs;
+    ASSERT_EQ(command({"chmod", "-R", "a+rX", tree_, libs}), 0);
   }
 
   std::unique_ptr<Demo> start() {
     Env env = sway_->env();
     env["SDL_VIDEODRIVER"] = GetParam().driver;
     env["SDL_AUDIODRIVER"] = "dummy";
-    return std::make_unique<Demo>(sway_->as_user({demo_exe()}), tree_, env);
+    if (!libs_.empty()) env["LD_LIBRARY_PATH"] = libs_;
+    return std::make_unique<Demo>(sway_->as_user({demo_}), tree_, env);
   }
 
   std::unique_ptr<Sway> sway_;
-  std::string tree_;
+  std::string tree_, demo_, libs_;
 };
 
 // Standard error without the lines the graphics libraries under SDL write
