@@ -40,6 +40,7 @@ std::vector<Call> read_calls(const std::string& path) {
     Call c;
     if (in >> what >> c.at >> c.clock >> c.frames) {
       c.play = what == "play";
+      c.flip = what == "flip";
       out.push_back(c);
     }
   }

@@ -26,6 +26,7 @@ inline long frames(double ms) {
 // demo clock then and the chunk's length in frames.
 struct Call {
   bool play = false;
+  bool flip = false;  // a frame put up, neither a play nor a release
   double at = 0;
   unsigned clock = 0;
   long frames = 0;

@@ -1,5 +1,5 @@
-// Preloaded into the demo: writes one line per play request and chunk
-// release, "play|free MONOTONIC_MS CLOCK_MS FRAMES", to the file that
+// Preloaded into the demo: writes one line per play request, chunk release
+// and flip, "play|free|flip MONOTONIC_MS CLOCK_MS FRAMES", to the file that
 // DEMO_PLAY_LOG names, so that a test can time what it hears against what
 // the program asked for. FRAMES is the chunk's length in 16-bit stereo frames.
 #include <dlfcn.h>
@@ -44,4 +44,12 @@ extern "C" void Mix_FreeChunk(Mix_Chunk* chunk) {
   static Free real = next<Free>("Mix_FreeChunk");
   log_call("free", chunk);
   real(chunk);
+}
+
+// The frames around a release show how long the program's passes took there.
+extern "C" int SDL_Flip(SDL_Surface* screen) {
+  using Flip = int (*)(SDL_Surface*);
+  static Flip real = next<Flip>("SDL_Flip");
+  log_call("flip", nullptr);
+  return real(screen);
 }

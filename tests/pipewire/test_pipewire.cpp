@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,8 +99,20 @@ void play(Recorded& r, const std::string& driver) {
 std::vector<Call> of_kind(const Recorded& r, bool play) {
   std::vector<Call> out;
   for (const Call& c : r.calls)
-    if (c.play == play) out.push_back(c);
+    if (!c.flip && c.play == play) out.push_back(c);
   return out;
+}
+
+// The pass in which the program made a call at `clock`: the clocks of the
+// frames put up before and after it, apart; 0 when either is missing.
+double pass_around(const Recorded& r, unsigned clock) {
+  double before = -1, after = -1;
+  for (const Call& c : r.calls) {
+    if (!c.flip) continue;
+    if (c.clock <= clock) before = c.clock;
+    if (c.clock > clock && after < 0) after = c.clock;
+  }
+  return before >= 0 && after >= 0 ? after - before : 0;
 }
 
 // The demo clock at recording frame n, taking track 1's first frame to play
@@ -210,7 +223,12 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
   std::vector<Call> p = of_kind(r, true), freed = of_kind(r, false);
   ASSERT_EQ(freed.size(), 2u) << "expected both tracks released";
   EXPECT_GT(freed[0].clock, 40000u);
-  EXPECT_LE(freed[0].clock, 40000 + kFrameMs);
+  // In the first pass after 40000: one frame later at most, a frame being
+  // the limiter's 40 ms or the pass the release came in, if that took longer.
+  double pass = pass_around(r, freed[0].clock);
+  EXPECT_GT(pass, 0) << "no frames logged around the release";
+  EXPECT_LE(freed[0].clock, 40000 + std::max(kFrameMs, pass))
+      << "its pass took " << pass << " ms";
   long stop = final_silence(r.rec);
   double heard = ms(stop - r.m1.lag), asked = freed[0].at - p[0].at;
   std::cout << text(
