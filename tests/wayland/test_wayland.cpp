@@ -3,7 +3,6 @@
 // the library has one. The whole frame in 4:3 with black around it, the whole
 // timeline, and Escape.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -50,10 +49,8 @@ class Wayland : public testing::TestWithParam<Session> {
     // closed to that user, and the program would then load the system's SDL.
     tree_ = sway_->shared_dir("tree");
     copy_tree(run_dir(), tree_);
-    chmod((tree_ + "/data").c_str(), 0755);
     demo_ = tree_ + "/demo-under-test";
     ASSERT_EQ(command({"cp", demo_exe(), demo_}), 0) << "cannot copy " << demo_exe();
-    chmod(demo_.c_str(), 0755);
     const char* path = std::getenv("LD_LIBRARY_PATH");
     std::string libs = sway_->shared_dir("lib");
     std::istringstream dirs(path ? path : "");
