@@ -12,9 +12,9 @@
 
 #include "SDL.h"
 #include "SDL_mixer.h"
-#include "fake_sdl.h"
 #include "font.h"
 #include "kommando.h"
+#include "sim_sdl.h"
 #include "vorlak.h"
 
 extern SDL_Surface* screen;
@@ -24,7 +24,7 @@ extern font Font;
 extern vorlak Vorlak;
 void skene1();
 void skene2();
-extern "C" Uint32 __real_SDL_GetTicks(void);  // the clock the seam stands in for
+extern "C" Uint32 __real_SDL_GetTicks(void);  // the clock the simulated SDL stands in for
 
 namespace {
 
@@ -35,8 +35,8 @@ const size_t kFrameBytes = 640 * 480 * 4;
 
 // A frozen clock: every reading within the frame gives the same value.
 void freeze_clock(uint32_t clock) {
-  fake::st().now = clock;
-  fake::st().read_cost = 0;
+  sim::st().now = clock;
+  sim::st().read_cost = 0;
 }
 
 // The yardstick: one whole frame of pixels copied into the screen.
@@ -180,7 +180,7 @@ int print_floor() {
   std::printf("image %-24s %4dx%-4d %-48s\n", "screen", screen->w, screen->h,
               layout(screen).c_str());
 
-  fake::st().real_mixer = true;
+  sim::st().real_mixer = true;
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0) {
     std::fprintf(stderr, "bench: cannot open the audio device: %s\n", SDL_GetError());
     return 1;
@@ -214,7 +214,7 @@ bool all_images_loaded() {
 bool set_up(const std::string& run_dir) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  fake::reset();
+  sim::reset();
   if (chdir(run_dir.c_str()) != 0) {
     std::fprintf(stderr, "bench: no run-time tree at %s\n", run_dir.c_str());
     return false;

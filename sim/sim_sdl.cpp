@@ -1,7 +1,7 @@
-// The test seam: every wrapped call lands here and follows fake::st().
-#include "fake_sdl.h"
+// The simulated SDL: every wrapped call lands here and follows sim::st().
+#include "sim_sdl.h"
 
-namespace fake {
+namespace sim {
 
 State& st() {
   static State s;
@@ -27,9 +27,9 @@ SDL_Event key_event(Uint8 type, SDLKey sym) {
   return e;
 }
 
-}  // namespace fake
+}  // namespace sim
 
-using fake::st;
+using sim::st;
 
 extern "C" {
 
@@ -43,7 +43,7 @@ void __real_SDL_UnlockSurface(SDL_Surface* s);
 SDL_Surface* __real_SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags);
 
 Uint32 __wrap_SDL_GetTicks(void) {
-  fake::State& s = st();
+  sim::State& s = st();
   if (!s.readings.empty()) {
     Uint32 r = s.readings.front();
     s.readings.pop_front();
@@ -60,7 +60,7 @@ void __wrap_SDL_Delay(Uint32 ms) {
 }
 
 int __wrap_SDL_PollEvent(SDL_Event* event) {
-  fake::State& s = st();
+  sim::State& s = st();
   ++s.polls;
   if (s.on_poll) s.on_poll();
   if (s.events.empty()) return 0;
@@ -83,7 +83,7 @@ int __wrap_SDL_Flip(SDL_Surface* screen) {
 // Fake tracks: a file that opens gives a small silent chunk, one that does not
 // gives null, as the real loader would; the chunks are the tests' own.
 Mix_Chunk* __wrap_Mix_LoadWAV_RW(SDL_RWops* src, int freesrc) {
-  fake::State& s = st();
+  sim::State& s = st();
   if (s.real_mixer) return __real_Mix_LoadWAV_RW(src, freesrc);
   s.now += s.load_cost;
   if (!src) {
@@ -99,14 +99,14 @@ Mix_Chunk* __wrap_Mix_LoadWAV_RW(SDL_RWops* src, int freesrc) {
 }
 
 void __wrap_Mix_FreeChunk(Mix_Chunk* chunk) {
-  fake::State& s = st();
+  sim::State& s = st();
   s.freed.push_back(chunk);
   if (s.real_mixer) return __real_Mix_FreeChunk(chunk);
   delete chunk;
 }
 
 int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks) {
-  fake::State& s = st();
+  sim::State& s = st();
   s.plays.push_back({chunk, s.now, channel, loops, ticks});
   if (s.real_mixer) return __real_Mix_PlayChannelTimed(channel, chunk, loops, ticks);
   if (!chunk) {

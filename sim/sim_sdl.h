@@ -1,8 +1,8 @@
-// The test seam: link-time stand-ins (GNU ld --wrap) for the SDL and C calls
-// a test must control: the clock, sleeping, input, the flip, the mixer and the
-// video mode's failure.
-#ifndef FAKE_SDL_H
-#define FAKE_SDL_H
+// The simulated SDL: link-time stand-ins (GNU ld --wrap) for the SDL and C
+// calls that a test, the offline render or a benchmark must control: the
+// clock, sleeping, input, the flip, the mixer and the video mode's failure.
+#ifndef SIM_SDL_H
+#define SIM_SDL_H
 
 #include <cstdint>
 #include <ctime>
@@ -14,7 +14,7 @@
 #include "SDL.h"
 #include "SDL_mixer.h"
 
-namespace fake {
+namespace sim {
 
 struct Play {
   Mix_Chunk* chunk;
@@ -53,6 +53,6 @@ void reset();  // a fresh State, keeping nothing
 SDL_Event quit_event();
 SDL_Event key_event(Uint8 type, SDLKey sym);
 
-}  // namespace fake
+}  // namespace sim
 
 #endif

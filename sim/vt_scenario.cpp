@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_sdl.h"
+#include "sim_sdl.h"
 
 extern int skene;
 extern SDL_Surface* screen;
@@ -42,10 +42,10 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }
 
 SDL_Event parse_event(const std::string& name) {
-  if (name == "quit") return fake::quit_event();
-  if (name == "escdown") return fake::key_event(SDL_KEYDOWN, SDLK_ESCAPE);
-  if (name == "escup") return fake::key_event(SDL_KEYUP, SDLK_ESCAPE);
-  return fake::key_event(SDL_KEYDOWN, SDLK_SPACE);
+  if (name == "quit") return sim::quit_event();
+  if (name == "escdown") return sim::key_event(SDL_KEYDOWN, SDLK_ESCAPE);
+  if (name == "escup") return sim::key_event(SDL_KEYUP, SDLK_ESCAPE);
+  return sim::key_event(SDL_KEYDOWN, SDLK_SPACE);
 }
 
 struct Scenario {
@@ -55,7 +55,7 @@ struct Scenario {
   uint32_t frame_cost = 0;
 
   Scenario() {
-    fake::State& s = fake::st();
+    sim::State& s = sim::st();
     s.now = env_num("VT_START", 0);
     s.read_cost = env_num("VT_READ_COST", 0);
     s.load_cost = env_num("VT_LOAD_COST", 0);
@@ -76,9 +76,9 @@ struct Scenario {
 
   ~Scenario() {
     if (!trace) return;
-    fake::State& s = fake::st();
+    sim::State& s = sim::st();
     for (uint32_t d : s.delays) std::fprintf(trace, "delay %u\n", d);
-    for (const fake::Play& p : s.plays)
+    for (const sim::Play& p : s.plays)
       std::fprintf(trace, "play %d clock %u\n", p.chunk ? 1 : 0, p.clock);
     std::fprintf(trace, "frees %zu\n", s.freed.size());
     for (const auto& kv : s.mode_settings)
@@ -87,7 +87,7 @@ struct Scenario {
   }
 
   void on_poll() {
-    fake::State& s = fake::st();
+    sim::State& s = sim::st();
     uint32_t esc_from = env_num("VT_ESC_FROM", 0);
     if (esc_from && static_cast<uint32_t>(s.polls) >= esc_from) s.keys[SDLK_ESCAPE] = 1;
     if (const char* e = std::getenv("VT_EVENTS")) {
@@ -99,7 +99,7 @@ struct Scenario {
   }
 
   void on_flip() {
-    fake::State& s = fake::st();
+    sim::State& s = sim::st();
     if (trace)
       std::fprintf(trace, "pass %d clock %u skene %d delays %zu\n", s.flips, s.now, skene,
                    s.delays.size());

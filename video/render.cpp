@@ -1,4 +1,4 @@
-// The offline renderer's side of the seam: the demo's own main runs on the
+// The offline renderer's side of the simulated SDL: the demo's own main runs on the
 // simulated clock as on an idle machine (every pass exactly 40 ms), every
 // flipped frame goes to one pipe as raw 640x480 BGR0 and, for each frame,
 // 1764 stereo samples of the mixer's own mix (40 ms at 44.1 kHz) to another.
@@ -26,7 +26,7 @@
 #include <thread>
 #include <utility>
 
-#include "fake_sdl.h"
+#include "sim_sdl.h"
 
 extern SDL_Surface* screen;
 
@@ -131,7 +131,7 @@ struct Render {
   Render() {
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is reported, not fatal
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    fake::State& s = fake::st();
+    sim::State& s = sim::st();
     s.real_mixer = true;
     s.fixed_time = true;  // the noise seed: the same video on every render
     s.time_value = VIDEO_SEED_TIME;
@@ -173,7 +173,7 @@ struct Render {
   }
 
   void progress(bool last) {
-    int n = fake::st().flips;
+    int n = sim::st().flips;
     if (!last && n % 25 != 0) return;
     double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -7,8 +7,8 @@
 
 #include "SDL.h"
 #include "checks.h"
-#include "fake_sdl.h"
 #include "kommando.h"
+#include "sim_sdl.h"
 #include "support.h"
 
 extern SDL_Surface* screen;
@@ -20,7 +20,7 @@ const fx::RGB kGround = {7, 77, 177};  // the screen before a frame; no fixture 
 class SceneOne : public testing::Test {
  protected:
   void SetUp() override {
-    fake::reset();
+    sim::reset();
     fx::open_screen();
     fx::make_tree(tree.path);
     skene = 1;

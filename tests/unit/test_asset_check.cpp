@@ -15,8 +15,8 @@
 
 #include "asset_check.h"
 #include "checks.h"
-#include "fake_sdl.h"
 #include "image_slot.h"
+#include "sim_sdl.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST_P(Kind, IsRefusedOnOneLineWithoutBlocking) {
   fx::TempDir dir;
   ASSERT_EQ(c.make(dir / c.file), "") << "could not make the fixture";
   bool track = std::string(c.file).find(".ogg") != std::string::npos;
-  fake::reset();
+  sim::reset();
   void* loaded = &dir;
   testing::internal::CaptureStderr();
   fx::inside(dir.path, [&] {
@@ -222,7 +222,7 @@ TEST_P(Kind, IsRefusedOnOneLineWithoutBlocking) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
   EXPECT_EQ(loaded, nullptr);
   if (track) {
-    EXPECT_TRUE(fake::st().loads.empty()) << "the mixer was asked";
+    EXPECT_TRUE(sim::st().loads.empty()) << "the mixer was asked";
   }
 }
 

@@ -2,8 +2,8 @@
 // the clock.
 #include <gtest/gtest.h>
 
-#include "fake_sdl.h"
 #include "fps_limiter.h"
+#include "sim_sdl.h"
 
 namespace {
 
@@ -14,16 +14,16 @@ struct LimitCase {
 
 class Limit : public testing::TestWithParam<LimitCase> {
  protected:
-  void SetUp() override { fake::reset(); }
+  void SetUp() override { sim::reset(); }
 };
 
 TEST_P(Limit, SleepsOutTheRestOfFortyMilliseconds) {
   const LimitCase& c = GetParam();
-  fake::st().now = c.start;
+  sim::st().now = c.start;
   FPS_Limiter limiter;
-  fake::st().now = c.start + c.elapsed;  // wraps past 2^32 for the last cases
+  sim::st().now = c.start + c.elapsed;  // wraps past 2^32 for the last cases
   limiter.Limit();
-  EXPECT_EQ(fake::st().delays, c.delays)
+  EXPECT_EQ(sim::st().delays, c.delays)
       << "start " << c.start << ", elapsed " << c.elapsed;
   uint32_t slept = c.delays.empty() ? 0 : c.delays[0];
   EXPECT_EQ(static_cast<uint32_t>(limiter.last_ticks), c.start + c.elapsed + slept)
@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{4294967295u, 1, {39}}));
 
 TEST(FPS_Limiter, LatenessIsNotCarriedOverAndSlowFramesAreNotMadeUp) {
-  fake::reset();
-  fake::State& s = fake::st();
+  sim::reset();
+  sim::State& s = sim::st();
   FPS_Limiter limiter;
   s.now += 100;  // a slow frame
   limiter.Limit();
@@ -62,13 +62,13 @@ TEST(FPS_Limiter, LatenessIsNotCarriedOverAndSlowFramesAreNotMadeUp) {
 }
 
 TEST(FPS_Limiter, BackToBackCallsWaitNearlyAFullFrame) {
-  fake::reset();
-  fake::st().read_cost = 1;  // each reading costs a millisecond
+  sim::reset();
+  sim::st().read_cost = 1;  // each reading costs a millisecond
   FPS_Limiter limiter;
   limiter.Limit();
   limiter.Limit();
-  ASSERT_EQ(fake::st().delays.size(), 2u);
-  EXPECT_EQ(fake::st().delays[1], 39u);
+  ASSERT_EQ(sim::st().delays.size(), 2u);
+  EXPECT_EQ(sim::st().delays[1], 39u);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 
 #include "SDL.h"
 #include "checks.h"
-#include "fake_sdl.h"
 #include "font.h"
 #include "kommando.h"
 #include "scene_one.h"
+#include "sim_sdl.h"
 #include "support.h"
 
 extern SDL_Surface* screen;
@@ -64,7 +64,7 @@ class Opening : public SceneOne {
   // A frame of the opening phase at phase time e; the demo clock is start + e.
   void frame_at(uint32_t start, uint32_t e) {
     Kommando.start_ticks = start;
-    fake::st().now = start + e;
+    sim::st().now = start + e;
     Kommando.piirra();
   }
 };
@@ -97,7 +97,7 @@ TEST_F(Opening, FifteenSecondsIsStillTheOpeningPhase) {
   load();
   load_font(tree.path);
   Kommando.start_ticks = 1000;
-  fake::st().now = 1000 + 15000;
+  sim::st().now = 1000 + 15000;
   fx::fill(screen, 0, 0, 640, 480, kGround);
   skene1();
   EXPECT_EQ(Kommando.phase, 666);
@@ -116,8 +116,8 @@ TEST_F(Opening, OneMillisecondLaterTheSwitchFrameSweepsWithoutCaptions) {
   // The scene's end test and the phase test read 15001 ms into the phase; the
   // sweep's origin is the next reading; the sprites then see 4200 ms, where
   // both columns stand at x = 320.
-  fake::st().readings = {1000 + 15001, 1000 + 15001, 20000};
-  fake::st().now = 20000 + 4200;
+  sim::st().readings = {1000 + 15001, 1000 + 15001, 20000};
+  sim::st().now = 20000 + 4200;
   fx::fill(screen, 0, 0, 640, 480, kGround);
   testing::internal::CaptureStdout();
   skene1();
@@ -162,7 +162,7 @@ TEST_P(NoiseDraws, NineRandCallsPerDrawingPass) {
   const DrawCase& c = GetParam();
   load();
   const uint32_t start = 5000;
-  for (uint32_t r : c.readings) fake::st().readings.push_back(start + r);
+  for (uint32_t r : c.readings) sim::st().readings.push_back(start + r);
   Raw backdrop = raw(Kommando.images[1].surface), arrow = raw(Kommando.images[2].surface);
   srand(kSeed);
   frame_at(start, c.e);
@@ -171,7 +171,7 @@ TEST_P(NoiseDraws, NineRandCallsPerDrawingPass) {
   for (int k = 0; k < c.draws; ++k) rand();
   EXPECT_EQ(after, rand()) << "the frame did not make exactly " << c.draws
                            << " rand calls";
-  EXPECT_TRUE(fake::st().readings.empty()) << "clock readings left unread";
+  EXPECT_TRUE(sim::st().readings.empty()) << "clock readings left unread";
   if (c.draws == 0) {
     expect_raw(Kommando.images[1].surface, backdrop, "backdrop");
     expect_raw(Kommando.images[2].surface, arrow, "arrow");
@@ -306,14 +306,14 @@ TEST_P(NoiseLanding, WhereTheSeededDrawsPutIt) {
   const Uint32 plain_flags = screen->flags;
   if (c.lock != Lock::NotNeeded)
     screen->flags |= SDL_HWSURFACE;  // SDL_MUSTLOCK now holds
-  fake::st().fail_lock = c.lock == Lock::Refused;
+  sim::st().fail_lock = c.lock == Lock::Refused;
   srand(kSeed);
   frame_at(1000, 2100);  // 1050 drawing passes
   screen->flags = plain_flags;
 
   const int locks = c.lock == Lock::NotNeeded ? 0 : 1;
-  EXPECT_EQ(fake::st().locks, locks);
-  EXPECT_EQ(fake::st().unlocks, c.lock == Lock::Granted ? 1 : 0);
+  EXPECT_EQ(sim::st().locks, locks);
+  EXPECT_EQ(sim::st().unlocks, c.lock == Lock::Granted ? 1 : 0);
   EXPECT_EQ(screen->locked, 0) << "screen left locked";
 
   // The backdrop's noise is mapped through the screen's format, the arrow's
@@ -438,12 +438,12 @@ TEST_P(MissingImage, SceneRunsWithoutThatLayer) {
   const bool backdrop = c.slot != 1, arrow = c.slot != 2, sprite = c.slot != 3,
              rune = c.slot != 4;
 
-  fake::st().now = 0;
+  sim::st().now = 0;
   inside(tree.path, [] { Kommando.loadplay_audio(); });
   Mix_Chunk* track2 = Kommando.track2;
   testing::internal::CaptureStdout();
   auto frame = [](uint32_t clock) {
-    fake::st().now = clock;
+    sim::st().now = clock;
     fx::fill(screen, 0, 0, 640, 480, kGround);
     skene1();
   };
@@ -468,9 +468,9 @@ TEST_P(MissingImage, SceneRunsWithoutThatLayer) {
   // frame writes anything.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "23\n");
   EXPECT_EQ(skene, 2);
-  ASSERT_EQ(fake::st().plays.size(), 2u);
-  EXPECT_EQ(fake::st().plays[1].chunk, track2);
-  EXPECT_EQ(fake::st().freed.size(), 2u);
+  ASSERT_EQ(sim::st().plays.size(), 2u);
+  EXPECT_EQ(sim::st().plays[1].chunk, track2);
+  EXPECT_EQ(sim::st().freed.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, MissingImage,

@@ -11,9 +11,9 @@
 
 #include "SDL.h"
 #include "checks.h"
-#include "fake_sdl.h"
 #include "kommando.h"
 #include "scene_one.h"
+#include "sim_sdl.h"
 #include "support.h"
 
 extern SDL_Surface* screen;
@@ -54,9 +54,9 @@ std::string str(const SDL_Rect& r) {
   return o.str();
 }
 
-std::vector<const fake::Play*> plays_of(Mix_Chunk* chunk) {
-  std::vector<const fake::Play*> found;
-  for (const fake::Play& p : fake::st().plays)
+std::vector<const sim::Play*> plays_of(Mix_Chunk* chunk) {
+  std::vector<const sim::Play*> found;
+  for (const sim::Play& p : sim::st().plays)
     if (p.chunk == chunk) found.push_back(&p);
   return found;
 }
@@ -70,13 +70,13 @@ class Sweep : public SceneOne {
     load();
     inside(tree.path, [] { Kommando.loadplay_audio(); });
     ASSERT_TRUE(Kommando.track1 && Kommando.track2);
-    fake::st().plays.clear();
+    sim::st().plays.clear();
     Kommando.phase = 667;
     Kommando.start_ticks = start;
   }
   // One sweep frame at phase time e (every clock read the same), its output.
   std::string frame_at(uint32_t e) {
-    fake::st().now = start + e;
+    sim::st().now = start + e;
     fx::fill(screen, 0, 0, 640, 480, kGround);
     testing::internal::CaptureStdout();
     skene1();
@@ -110,7 +110,7 @@ TEST_P(WorkedValues, SpritesGapSliceAndScreen) {
   Kommando.images[4].surface = rune;
 
   EXPECT_EQ(out, c.reveal ? std::to_string((start + c.e) / 1000) + "\n" : "");
-  std::vector<const fake::Play*> track2 = plays_of(Kommando.track2);
+  std::vector<const sim::Play*> track2 = plays_of(Kommando.track2);
   ASSERT_EQ(track2.size(), c.reveal ? 1u : 0u) << "second track starts";
   if (c.reveal) {
     EXPECT_EQ(track2[0]->channel, -1);
@@ -153,20 +153,19 @@ TEST_F(Sweep, EveryUseReadsTheClockAfresh) {
   Kommando.images[4].surface = nullptr;  // keep the rectangles as set
   RowX xs;
   for (int i = 0; i < 30; ++i) {
-    fake::st().readings.push_back(start + 4200 + 10 * i);
+    sim::st().readings.push_back(start + 4200 + 10 * i);
     xs[i] = i % 2 == 1 ? 740 - (420 + i) : 420 + i - 100;
   }
   // 4600 + 4622 > 9210: the gap test holds, where 4600 twice would not.
   for (uint32_t e : {4600, 4622, 4700, 5000, 5100, 5200, 6000})
-    fake::st().readings.push_back(start + e);
-  fake::st().now = start + 9999;  // any read beyond those
+    sim::st().readings.push_back(start + e);
+  sim::st().now = start + 9999;  // any read beyond those
   fx::fill(screen, 0, 0, 640, 480, kGround);
   testing::internal::CaptureStdout();
   Kommando.clear();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             std::to_string((start + 6000) / 1000) + "\n");
-  EXPECT_TRUE(fake::st().readings.empty())
-      << fake::st().readings.size() << " left unread";
+  EXPECT_TRUE(sim::st().readings.empty()) << sim::st().readings.size() << " left unread";
   EXPECT_EQ(Kommando.track2_started, start + 4700 - 1);
   EXPECT_EQ(str(Kommando.src_rect), "(321, 0, 89, 480)");
   EXPECT_EQ(Kommando.dst_rect.x, 301);
@@ -179,8 +178,8 @@ TEST_F(Sweep, EveryUseReadsTheClockAfresh) {
 TEST_F(Sweep, SecondTrackStartsOnceAndEveryRevealFramePrintsItsSecond) {
   for (int play_result : {0, -1}) {  // a refused start is not retried either
     SCOPED_TRACE("play result " + std::to_string(play_result));
-    fake::st().plays.clear();
-    fake::st().play_result = play_result;
+    sim::st().plays.clear();
+    sim::st().play_result = play_result;
     Kommando.track2_started = 0;
     start = 15074;  // the reveal begins at clock 19680
     Kommando.start_ticks = start;
@@ -192,10 +191,10 @@ TEST_F(Sweep, SecondTrackStartsOnceAndEveryRevealFramePrintsItsSecond) {
         expect_screen(sweep_picture(columns(280, 360), 0, 0), "first reveal frame");
     }
     EXPECT_EQ(out, want);
-    std::vector<const fake::Play*> track2 = plays_of(Kommando.track2);
+    std::vector<const sim::Play*> track2 = plays_of(Kommando.track2);
     ASSERT_EQ(track2.size(), 1u);
     EXPECT_EQ(track2[0]->clock, 19680u);
-    EXPECT_EQ(fake::st().plays.size(), 1u) << "the first track was started again";
+    EXPECT_EQ(sim::st().plays.size(), 1u) << "the first track was started again";
   }
 }
 
@@ -207,12 +206,12 @@ TEST_F(Sweep, AtFortySecondsSceneOneStillDrawsThenReleasesBothTracks) {
   Mix_Chunk *track1 = Kommando.track1, *track2 = Kommando.track2;
   EXPECT_EQ(frame_at(40000 - start), "40\n");
   EXPECT_EQ(skene, 1);
-  EXPECT_TRUE(fake::st().freed.empty());
+  EXPECT_TRUE(sim::st().freed.empty());
   expect_screen(sweep_picture(columns(-1756, 2396), 0, 640), "the frame at 40000");
 
   EXPECT_EQ(frame_at(40001 - start), "") << "scene 1 drew at 40001";
   EXPECT_EQ(skene, 2);
-  EXPECT_EQ(fake::st().freed, (std::vector<Mix_Chunk*>{track1, track2}));
+  EXPECT_EQ(sim::st().freed, (std::vector<Mix_Chunk*>{track1, track2}));
   EXPECT_EQ(Kommando.track1, nullptr);
   EXPECT_EQ(Kommando.track2, nullptr);
   expect_screen(Picture(640 * 480, kGround), "the frame at 40001");
@@ -235,26 +234,26 @@ class Music : public testing::TestWithParam<MusicCase> {};
 
 TEST_P(Music, LoadsBothTracksAndReportsOnlyTheFirst) {
   const MusicCase& c = GetParam();
-  fake::reset();
+  sim::reset();
   fx::TempDir tree;
   fx::make_tree(tree.path);
   if (c.missing) {
     ASSERT_EQ(std::remove((tree / "data/" + c.missing).c_str()), 0);
   }
-  fake::st().now = 1234;
-  fake::st().load_cost = 500;
-  fake::st().play_result = c.play_result;
+  sim::st().now = 1234;
+  sim::st().load_cost = 500;
+  sim::st().play_result = c.play_result;
   testing::internal::CaptureStdout();
   inside(tree.path, [] { Kommando.loadplay_audio(); });
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(Kommando.start_ticks, 1234u) << "the phase starts before the loads";
-  EXPECT_EQ(fake::st().loads, c.loads);
-  ASSERT_EQ(fake::st().plays.size(), 1u);
-  EXPECT_EQ(fake::st().plays[0].chunk, Kommando.track1);
-  EXPECT_EQ(fake::st().plays[0].channel, -1);
-  EXPECT_EQ(fake::st().plays[0].loops, 0);
-  EXPECT_EQ(fake::st().plays[0].ticks, -1);
+  EXPECT_EQ(sim::st().loads, c.loads);
+  ASSERT_EQ(sim::st().plays.size(), 1u);
+  EXPECT_EQ(sim::st().plays[0].chunk, Kommando.track1);
+  EXPECT_EQ(sim::st().plays[0].channel, -1);
+  EXPECT_EQ(sim::st().plays[0].loops, 0);
+  EXPECT_EQ(sim::st().plays[0].ticks, -1);
   std::vector<std::string> got = fx::split_lines(out);
   ASSERT_EQ(got.size(), c.lines.size()) << out;
   for (size_t i = 0; i < got.size(); ++i)

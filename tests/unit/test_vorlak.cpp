@@ -8,7 +8,7 @@
 #include "SDL.h"
 #include "SDL_image.h"
 #include "checks.h"
-#include "fake_sdl.h"
+#include "sim_sdl.h"
 #include "support.h"
 #include "vorlak.h"
 
@@ -51,7 +51,7 @@ testing::AssertionResult frame_is(const Layers& l) {
 class ClosingScene : public testing::Test {
  protected:
   void SetUp() override {
-    fake::reset();
+    sim::reset();
     fx::open_screen();
     fx::make_tree(tree.path);
   }
@@ -61,7 +61,7 @@ class ClosingScene : public testing::Test {
   }
   // One frame at `clock`, drawn over a ground that is none of the layers.
   void frame(uint32_t clock) {
-    fake::st().now = clock;
+    sim::st().now = clock;
     fx::fill(screen, 0, 0, 640, 480, kGround);
     Vorlak.piirra();
   }
@@ -116,9 +116,9 @@ class Reads : public ClosingScene, public testing::WithParamInterface<ReadsCase>
 TEST_P(Reads, EachStepHasItsOwnClockRead) {
   const ReadsCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(build());
-  fake::st().readings = {c.stone, c.t1, c.t2};
+  sim::st().readings = {c.stone, c.t1, c.t2};
   frame(7);  // further reads would see 7
-  EXPECT_TRUE(fake::st().readings.empty()) << "fewer than three clock reads";
+  EXPECT_TRUE(sim::st().readings.empty()) << "fewer than three clock reads";
   EXPECT_EQ(Vorlak.images[1].x, c.x)
       << "reads " << c.stone << ", " << c.t1 << ", " << c.t2;
   Layers l;
@@ -145,7 +145,7 @@ TEST_F(ClosingScene, SceneEndsInTheFirstFrameAfterFiftySecondsAndDrawsIt) {
   ASSERT_NO_FATAL_FAILURE(build());
   for (uint32_t clock : {50000u, 50001u}) {
     skene = 2;
-    fake::st().now = clock;
+    sim::st().now = clock;
     fx::fill(screen, 0, 0, 640, 480, kGround);
     skene2();
     EXPECT_EQ(skene, clock > 50000 ? 3 : 2) << "clock " << clock;
