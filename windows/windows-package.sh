@@ -33,6 +33,12 @@ cp -r "$run/data" "$stage/"
 mkdir "$stage/licences"
 cp "$src/LICENSE.txt" "$stage/licences/korpane.txt"
 cp "$prefix"/share/licences/*.txt "$stage/licences/"
+# The executable holds the toolchain's start-up code and C helpers
+# (mingw-w64's runtime), whose ZPL asks for its notice beside every binary;
+# the toolchain's own copyright file carries it.
+crt=/usr/share/doc/mingw-w64-common/copyright
+[ -f "$crt" ] || { echo "windows-package: $crt is missing (package mingw-w64-common)" >&2; exit 1; }
+cp "$crt" "$stage/licences/mingw-w64-runtime.txt"
 # The readme for users of the zip, kept beside this script.
 cp "$src/windows/README.txt" "$stage/README.txt"
 (cd "$out" && zip -qr "$name.zip" "$name")

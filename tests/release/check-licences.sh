@@ -28,6 +28,8 @@ windows	korpane-win64/licences/libogg.txt	Xiph.org Foundation
 windows	korpane-win64/licences/libogg.txt	Redistributions in binary form must reproduce the above copyright
 windows	korpane-win64/licences/libvorbis.txt	Xiph.org Foundation
 windows	korpane-win64/licences/libvorbis.txt	Redistributions in binary form must reproduce the above copyright
+windows	korpane-win64/licences/mingw-w64-runtime.txt	License: ZPL-2.1
+windows	korpane-win64/licences/mingw-w64-runtime.txt	Redistributions in binary form must reproduce the accompanying
 windows	korpane-win64/README.txt	The licences folder holds
 web	index.html	href="LICENSES.txt"
 web	LICENSES.txt	licences/korpane.txt
