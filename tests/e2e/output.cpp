@@ -153,7 +153,12 @@ Window clock_window(const Sync& s, double from, double to) {
 }
 
 bool reveal_seen(const std::vector<Line>& lines) {
-  return split_output(lines).seconds.size() >= 3;
+  std::vector<Line> seconds = split_output(lines).seconds;
+  Sync s = sync_clock(seconds);
+  if (!s.ok || s.hi < 0) return false;  // its clock would have started before the launch
+  for (size_t i = 2; i < seconds.size(); ++i)
+    if (seconds[i].at - seconds[i - 2].at < 1000) return true;
+  return false;
 }
 
 double when_clock(const std::vector<Line>& lines, double clock) {

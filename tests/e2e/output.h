@@ -39,7 +39,10 @@ Sync sync_clock(const std::vector<Line>& seconds);
 // Clock readings that the frame on screen between from and to can carry.
 Window clock_window(const Sync& s, double from, double to);
 
-// Whether the reveal's seconds lines have begun: three of them have come.
+// Whether the reveal's seconds lines have begun: three of them within a
+// second, one a pass, which the once-a-second reports never are (a slow
+// start's reports of 19, 20 and 21 fit a run of seconds lines too), on a
+// clock that started after the launch.
 bool reveal_seen(const std::vector<Line>& lines);
 // The time since launch by which the demo clock has surely reached `clock`,
 // from the seconds lines come so far; `clock` itself before any.

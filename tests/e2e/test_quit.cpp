@@ -82,6 +82,7 @@ void run_case(const QuitCase& c, Outcome& o) {
   double second21 = 21500;
   d.wait_lines(
       [&](const std::vector<Line>& lines) {
+        if (!reveal_seen(lines)) return false;
         for (const Line& l : split_output(lines).seconds)
           if (l.text == "21") {
             second21 = l.at + 500;
