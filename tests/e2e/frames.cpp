@@ -99,10 +99,6 @@ Picture closing_frame(const Assets& a, int portrait_left, bool second_stone) {
   return f;
 }
 
-std::string window_text(Window w) {
-  return "clock " + std::to_string(w.lo) + ".." + std::to_string(w.hi) + " ms";
-}
-
 bool is_screen(const Picture& p) {
   return p.w == kW && p.h == kH;
 }
@@ -259,11 +255,15 @@ std::string check_closing(const Picture& shot, const Assets& a, Window w) {
          describe(compare(shot, closing_frame(a, c.first, c.second)));
 }
 
+std::string window_text(Window w) {
+  return "clock " + std::to_string(w.lo) + ".." + std::to_string(w.hi) + " ms";
+}
+
 std::vector<Planned> real_run_shots(double opening) {
   return {{"opening", opening},
           {"reveal", 21500},
           {"closing", 42000},
-          {"stone1", 45600},
+          {"stone1", 45300, 5, 100},
           {"stone2", 46300}};
 }
 

@@ -34,12 +34,15 @@ Assets load_assets(const std::string& tree);
 // A screenshot to take, by name, at a moment of a run.
 struct Planned {
   const char* name;
-  double at;  // ms from the run's own starting point
+  double at;        // ms from the run's own starting point
+  int count = 3;    // shots, one after another
+  double gap = 40;  // ms between them
 };
 
 // The real run's screenshots: the opening at `opening` (before its noise
 // starts), the reveal with both columns on screen, the closing scene early,
-// and either side of the gravestone switch at 46 s.
+// and either side of the gravestone switch at 46 s: before it, a shot every
+// 100 ms from 45.3 s, so that a late one still leaves one wholly before.
 std::vector<Planned> real_run_shots(double opening);
 
 // Demo clock readings that can lie behind a screenshot.
@@ -55,6 +58,7 @@ std::string check_opening(const Picture& shot, const Assets& a, Window w);
 std::string check_reveal(const Picture& shot, const Assets& a);
 // Closing scene: rune image, gravestone at (0, 200), drifting portrait.
 std::string check_closing(const Picture& shot, const Assets& a, Window w);
+std::string window_text(Window w);
 
 }  // namespace e2e
 

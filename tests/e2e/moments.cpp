@@ -1,5 +1,7 @@
 #include "moments.h"
 
+#include <algorithm>
+
 namespace e2e {
 
 std::string check_moment(const std::map<std::string, std::vector<Shot>>& shots,
@@ -15,6 +17,34 @@ std::string check_moment(const std::map<std::string, std::vector<Shot>>& shots,
                      clock_window(sync, s.from, s.to));
       },
       chosen);
+}
+
+std::vector<std::string> check_closing_moments(
+    const std::map<std::string, std::vector<Shot>>& shots, const Sync& sync,
+    const Assets& a) {
+  const uint32_t kSwitch = 46000;
+  // -1: before the switch, 1: after it, 0: either.
+  const std::pair<const char*, int> moments[] = {
+      {"closing", 0}, {"stone1", -1}, {"stone2", 1}};
+  std::vector<std::string> out;
+  for (const auto& [name, side] : moments) {
+    auto it = shots.find(name);
+    if (it == shots.end()) {
+      out.push_back(std::string("no screenshot ") + name);
+      continue;
+    }
+    std::vector<Shot> order = it->second;
+    if (side < 0) std::reverse(order.begin(), order.end());
+    std::string why = first_passing(order, [&](const Shot& s) -> std::string {
+      Window w = clock_window(sync, s.from, s.to);
+      if ((side < 0 && w.hi >= kSwitch) || (side > 0 && w.lo < kSwitch))
+        return "at " + window_text(w) + ", across the gravestone's switch at 46000 ms";
+      std::string png = to_png(s);
+      return check_closing(png.empty() ? Picture() : load_picture(png), a, w);
+    });
+    if (!why.empty()) out.push_back("screenshot " + std::string(name) + ": " + why);
+  }
+  return out;
 }
 
 }  // namespace e2e

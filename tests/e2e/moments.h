@@ -20,4 +20,13 @@ std::string check_moment(const std::map<std::string, std::vector<Shot>>& shots,
                          const Sync& sync, const std::string& name,
                          const MomentCheck& check, const Shot** chosen = nullptr);
 
+// The closing scene's moments, closing, stone1 and stone2, each judged by
+// check_closing, and the gravestone's switch at 46 s bracketed: stone1 from a
+// clock window wholly before it (its latest such shot, the nearest to the
+// switch), stone2 from one wholly after. A window reaching across the switch
+// proves neither side. Every failure, one a moment.
+std::vector<std::string> check_closing_moments(
+    const std::map<std::string, std::vector<Shot>>& shots, const Sync& sync,
+    const Assets& a);
+
 }  // namespace e2e

@@ -88,7 +88,7 @@ class FullRun : public testing::Test {
         if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) break;
         d.sleep_until(when_clock(d.lines(), p.at));
         if (d.wait_exit(d.now())) break;
-        r->shots[p.name] = shots_of(x, d, p.name, r->dir.path);
+        r->shots[p.name] = shots_of(x, d, p.name, r->dir.path, p.count, p.gap);
       }
       d.wait_exit(70000);
       r->written = g.log();
@@ -154,21 +154,9 @@ TEST_F(FullRun, RevealUncoversTheRuneInPlace) {
 
 TEST_F(FullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
-  Assets a = load_assets(r->tree);
-  std::map<std::string, Window> seen;
-  for (const char* name : {"closing", "stone1", "stone2"}) {
-    const Shot* s = nullptr;
-    EXPECT_EQ(
-        check_moment(
-            name, [&](const Picture& p, Window w) { return check_closing(p, a, w); }, &s),
-        "")
-        << "screenshot " << name;
-    if (s) seen[name] = clock_window(r->sync, s->from, s->to);
-  }
-  // The two around the switch must lie on either side of it to prove it.
-  ASSERT_TRUE(seen.count("stone1") && seen.count("stone2"));
-  EXPECT_LT(seen["stone1"].hi, 46000u);
-  EXPECT_GE(seen["stone2"].lo, 46000u);
+  for (const std::string& why :
+       check_closing_moments(r->shots, r->sync, load_assets(r->tree)))
+    ADD_FAILURE() << why;
 }
 
 TEST_F(FullRun, SoundFollowsTheTimeline) {

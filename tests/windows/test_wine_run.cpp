@@ -72,7 +72,7 @@ class WinFullRun : public testing::Test {
         if (!r->setup.empty()) break;
         d.sleep_until(r->seen + p.at);
         if (d.wait_exit(d.now())) break;
-        r->shots[p.name] = e2e::shots_of(x, d, p.name, r->dir.path);
+        r->shots[p.name] = e2e::shots_of(x, d, p.name, r->dir.path, p.count, p.gap);
       }
       d.wait_exit(r->seen + 60000);
       growth = g.log();
@@ -97,9 +97,6 @@ class WinFullRun : public testing::Test {
   static std::string check_moment(const std::string& name, const e2e::MomentCheck& check,
                                   const Shot** chosen = nullptr) {
     return e2e::check_moment(r->shots, r->sync, name, check, chosen);
-  }
-  static e2e::Window window(const Shot& s) {
-    return e2e::clock_window(r->sync, s.from, s.to);
   }
 
   static Result* r;
@@ -150,24 +147,9 @@ TEST_F(WinFullRun, RevealUncoversTheRuneInPlace) {
 
 TEST_F(WinFullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock";
-  e2e::Assets a = e2e::load_assets(r->tree);
-  std::map<std::string, e2e::Window> seen;
-  for (const char* name : {"closing", "stone1", "stone2"}) {
-    const Shot* s = nullptr;
-    EXPECT_EQ(check_moment(
-                  name,
-                  [&](const e2e::Picture& p, e2e::Window w) {
-                    return e2e::check_closing(p, a, w);
-                  },
-                  &s),
-              "")
-        << "screenshot " << name;
-    if (s) seen[name] = window(*s);
-  }
-  // The two around the switch must lie on either side of it to prove it.
-  ASSERT_TRUE(seen.count("stone1") && seen.count("stone2"));
-  EXPECT_LT(seen["stone1"].hi, 46000u);
-  EXPECT_GE(seen["stone2"].lo, 46000u);
+  for (const std::string& why :
+       e2e::check_closing_moments(r->shots, r->sync, e2e::load_assets(r->tree)))
+    ADD_FAILURE() << why;
 }
 
 // Runs ended by input in the opening, 3 s after the window appears.
