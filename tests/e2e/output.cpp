@@ -154,10 +154,13 @@ Window clock_window(const Sync& s, double from, double to) {
 
 bool reveal_seen(const std::vector<Line>& lines) {
   std::vector<Line> seconds = split_output(lines).seconds;
-  Sync s = sync_clock(seconds);
-  if (!s.ok || s.hi < 0) return false;  // its clock would have started before the launch
+  // A line of second s comes s seconds after the launch at the earliest; a
+  // late one (a loaded machine) may come any time after.
+  auto possible = [](const Line& l) { return l.at >= std::stod(l.text) * 1000; };
   for (size_t i = 2; i < seconds.size(); ++i)
-    if (seconds[i].at - seconds[i - 2].at < 1000) return true;
+    if (seconds[i].at - seconds[i - 2].at < 1000 && possible(seconds[i]) &&
+        possible(seconds[i - 1]) && possible(seconds[i - 2]))
+      return true;
   return false;
 }
 

@@ -41,8 +41,8 @@ Window clock_window(const Sync& s, double from, double to);
 
 // Whether the reveal's seconds lines have begun: three of them within a
 // second, one a pass, which the once-a-second reports never are (a slow
-// start's reports of 19, 20 and 21 fit a run of seconds lines too), on a
-// clock that started after the launch.
+// start's reports of 19, 20 and 21 fit a run of seconds lines too), none
+// before its own second since the launch.
 bool reveal_seen(const std::vector<Line>& lines);
 // The time since launch by which the demo clock has surely reached `clock`,
 // from the seconds lines come so far; `clock` itself before any.

@@ -27,6 +27,12 @@ std::vector<Line> passes(int s, int n, double from) {
   return lines;
 }
 
+// `lines` with line `i` and those after it arriving `ms` later.
+std::vector<Line> late(std::vector<Line> lines, size_t i, double ms) {
+  for (; i < lines.size(); ++i) lines[i].at += ms;
+  return lines;
+}
+
 struct RevealCase {
   const char* name;
   std::vector<Line> lines;
@@ -54,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         // ...or before their seconds could have come on any clock.
         RevealCase{"slow_reports_early", after_reports(3, {19, 20, 21}, {}), false},
         RevealCase{"reports_then_passes", after_reports(18, {19}, passes(19, 3, 19300)),
-                   true}),
+                   true},
+        // A line held up on a loaded machine still counts.
+        RevealCase{"late_line",
+                   after_reports(18, {}, late(passes(19, 10, 19300), 1, 2000)), true}),
     [](const testing::TestParamInfo<RevealCase>& i) {
       return std::string(i.param.name);
     });
