@@ -47,4 +47,16 @@ std::vector<std::string> check_closing_moments(
   return out;
 }
 
+std::string moment_missed(Demo& d, const Planned& p) {
+  auto why = [&](const std::string& what) {
+    return what + " before " + p.name + ", at " +
+           std::to_string(static_cast<long>(d.now())) + " ms; " +
+           output_so_far(d.lines());
+  };
+  if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) return why("no reveal seen");
+  d.sleep_until(when_clock(d.lines(), p.at));
+  if (d.wait_exit(d.now())) return why("ended, status " + std::to_string(d.status()));
+  return "";
+}
+
 }  // namespace e2e

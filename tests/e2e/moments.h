@@ -29,4 +29,9 @@ std::vector<std::string> check_closing_moments(
     const std::map<std::string, std::vector<Shot>>& shots, const Sync& sync,
     const Assets& a);
 
+// Waits until the demo clock has reached moment p, for a later moment first
+// for the reveal's seconds (40 s at most since the launch): "" then, else why
+// not, the demo's end or no reveal, with the output so far.
+std::string moment_missed(Demo& d, const Planned& p);
+
 }  // namespace e2e

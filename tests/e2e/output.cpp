@@ -169,6 +169,14 @@ double when_clock(const std::vector<Line>& lines, double clock) {
   return s.ok ? clock + s.hi : clock;
 }
 
+std::string output_so_far(const std::vector<Line>& lines) {
+  std::string s = std::to_string(lines.size()) + " lines:";
+  for (const Line& l : lines)
+    s += " " + std::to_string(static_cast<long>(l.at)) + ":" + l.text;
+  std::string problem = split_output(lines).problem;
+  return problem.empty() ? s : s + "; " + problem;
+}
+
 std::string check_seconds(const std::vector<Line>& seconds, double start_ms) {
   if (seconds.empty()) return "no seconds lines: the reveal printed nothing";
   int last = std::stoi(seconds.back().text);

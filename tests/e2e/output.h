@@ -47,6 +47,9 @@ bool reveal_seen(const std::vector<Line>& lines);
 // The time since launch by which the demo clock has surely reached `clock`,
 // from the seconds lines come so far; `clock` itself before any.
 double when_clock(const std::vector<Line>& lines, double clock);
+// The lines so far as "ms:text" and the labelling's problem if any, for a
+// failure message when a run's moments could not be waited for.
+std::string output_so_far(const std::vector<Line>& lines);
 
 // "" when the last second is 39 or 40 and every line came within the second
 // it names, on a clock started within `start_ms` of the launch (the

@@ -134,7 +134,8 @@ TEST_P(Quit, EndsTheDemoWithinTwoFrames) {
     after += l.at > o.sent_to;
   }
   ASSERT_GT(before, 0u) << "no seconds line in the 100 ms before the input at "
-                        << o.sent_from << " ms: not in the reveal";
+                        << o.sent_from << " ms: not in the reveal; "
+                        << output_so_far(o.lines);
   // The pass under way and the one whose poll finds the input.
   EXPECT_LE(after, 2u) << after << " seconds lines, one a pass, after the input at "
                        << o.sent_to << " ms";

@@ -10,6 +10,7 @@
 #include "checks.h"
 #include "frames.h"
 #include "harness.h"
+#include "moments.h"
 #include "output.h"
 #include "placement.h"
 #include "support.h"
@@ -121,10 +122,10 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   std::vector<std::vector<Shot>> shots;
   ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
   // The moments on the demo clock, as its seconds lines tell it.
+  std::string missed;  // why the moments stopped short
   for (const Planned& p : real_run_shots(0)) {
-    if (p.at > 0 && !d->wait_lines(reveal_seen, 40000)) break;
-    d->sleep_until(when_clock(d->lines(), p.at));
-    if (d->wait_exit(d->now())) break;
+    missed = moment_missed(*d, p);
+    if (!missed.empty()) break;
     shots.push_back(shoot(*sway_, *d, p.name));
   }
   ASSERT_TRUE(d->wait_exit(70000)) << "still running after 70 s";
@@ -136,7 +137,7 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   Output out = split_output(d->lines());
   Sync sync = sync_clock(out.seconds);
   ASSERT_TRUE(sync.ok) << "no demo clock: the seconds lines are missing or wrong";
-  ASSERT_EQ(shots.size(), real_run_shots(0).size()) << "the demo ended early";
+  ASSERT_EQ(shots.size(), real_run_shots(0).size()) << missed;
   Assets a = load_assets(tree_);
   for (const std::vector<Shot>& moment : shots) {
     std::string why = first_passing(moment, [&](const Shot& s) {
