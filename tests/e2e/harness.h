@@ -45,6 +45,10 @@ class Demo {
   Demo& operator=(const Demo&) = delete;
 
   double now() const { return ms_since(t0_); }
+  // The launch in ms on the monotonic clock, which a preloaded logger reads.
+  double launched_at() const {
+    return std::chrono::duration<double, std::milli>(t0_.time_since_epoch()).count();
+  }
   // Waits until the program has exited or `until` ms since the launch have
   // passed; true if it has exited.
   bool wait_exit(double until);

@@ -15,6 +15,9 @@ namespace e2e {
 namespace {
 
 const long kRate = 44100;
+// The mixer's buffer, and over the later libraries one more that their audio
+// stream may hold: what can still carry a track after a request.
+const long kBuffer = 2 * 1024;
 
 int sample(const Pcm& p, long n, int ch) {
   return n < 0 || n >= p.frames() ? 0 : p.s[2 * n + ch];
@@ -45,6 +48,22 @@ double written_at(const Timeline& t, long n) {
   for (const auto& e : t.written)
     if (e.second >= bytes) return e.first;
   return -1;
+}
+
+// Frames in the capture at the last size seen before `wall`, and at the
+// first seen after it: the buffers mixed before a request at `wall` are all
+// in the second, and none mixed after it is in the first. A late look only
+// widens the span.
+long frames_before(const Timeline& t, double wall) {
+  long bytes = 0;
+  for (const auto& e : t.written)
+    if (e.first < wall) bytes = std::max(bytes, e.second);
+  return bytes / 4;
+}
+long frames_after(const Timeline& t, double wall) {
+  for (const auto& e : t.written)
+    if (e.first >= wall) return e.second / 4;
+  return t.written.empty() ? 0 : t.written.back().second / 4;
 }
 
 std::string clock_at(const Timeline& t, double wall) {
@@ -117,11 +136,15 @@ std::vector<std::string> check_sound(const Pcm& cap, const Pcm& t1, const Pcm& t
   while (n < cap.frames() && mix.matches(cap, n)) ++n;
   if (n == cap.frames()) return {"the second track never joins the first"};
   mix.o2 = n - lead2;
-  double joined = written_at(t, mix.o2);
-  if (joined < t.first_second_at - 80 || joined > t.first_second_at + 80)
-    bad.push_back("the second track joins at " + frame_text(t, mix.o2) + ", " +
-                  std::to_string(static_cast<long>(joined - t.first_second_at)) +
-                  " ms from the first seconds line; expected within 80 ms");
+  // The pass that asks for it writes the reveal's first second after it.
+  if (t.first_second_at < t.asked2_at)
+    bad.push_back("the first seconds line came before the second track was asked for");
+  // The buffer being mixed at the request may be one more than was written.
+  long lo2 = frames_before(t, t.asked2_at), hi2 = frames_after(t, t.asked2_at) + kBuffer;
+  if (mix.o2 < lo2 || mix.o2 >= hi2)
+    bad.push_back("the second track joins at " + frame_text(t, mix.o2) +
+                  "; asked for when the capture held " + std::to_string(lo2) + ".." +
+                  std::to_string(hi2 - kBuffer) + " frames");
 
   // Both together, sample for sample, until they are stopped.
   long both = n;
@@ -132,21 +155,19 @@ std::vector<std::string> check_sound(const Pcm& cap, const Pcm& t1, const Pcm& t
                   std::to_string(n));
     return bad;
   }
-  // They stop when the clock passes 40000, unless they have ended by then.
-  long stop = n, late = 0;
-  while (late < cap.frames() && written_at(t, late) < 40000 + t.sync.hi + 100)
-    late += 1024;
+  // They stop with the release, unless they have ended by then.
+  long stop = n, late = frames_after(t, t.released_at) + kBuffer;
   auto music_between = [&](long from, long to) {
     for (long k = from; k < to; ++k)
       if (mix.at(k, 0) || mix.at(k, 1)) return true;
     return false;
   };
   if (stop > late && music_between(late, stop))
-    bad.push_back("the music plays on after clock 40000, until " +
+    bad.push_back("the music plays on after its release at " +
+                  frame_text(t, late - kBuffer) + ", until " +
                   (stop < cap.frames() ? frame_text(t, stop) : "the recording ends"));
-  if (stop < cap.frames() && written_at(t, stop) < 40000 + t.sync.lo - 20 &&
-      music_between(stop, stop + kRate / 10))
-    bad.push_back("the music stops at " + frame_text(t, stop) + ", before clock 40000");
+  if (stop < frames_before(t, t.released_at) && music_between(stop, stop + kRate / 10))
+    bad.push_back("the music stops at " + frame_text(t, stop) + ", before its release");
   long after = first_sound(cap, stop);
   if (after >= 0)
     bad.push_back("sound at " + frame_text(t, after) + " after the music stopped at " +

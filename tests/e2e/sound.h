@@ -41,11 +41,17 @@ struct Timeline {
   Sync sync;                                     // the demo clock
   double first_second_at = 0;                    // arrival of the first seconds line
   std::vector<std::pair<double, long>> written;  // capture size over time
+  // The program's own request to play track 2 and its release of both, in
+  // ms since the launch, as a preloaded logger saw them.
+  double asked2_at = 0, released_at = 0;
 };
 
 // Problems with the capture, none when the first track plays whole from
-// start-up, the second joins it sample-exact within two frames of the first
-// seconds line, and both fall silent when the clock passes 40000.
+// start-up, the second joins it sample-exact in the first buffer mixed after
+// the program asked for it, and both fall silent with the buffer mixed when
+// it released them. Judged by what had reached the capture before and after
+// each request, so that a late request on a loaded machine is not taken for
+// the mixer's fault.
 std::vector<std::string> check_sound(const Pcm& capture, const Pcm& track1,
                                      const Pcm& track2, const Timeline& t);
 

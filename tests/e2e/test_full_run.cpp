@@ -11,6 +11,7 @@
 
 #include "frames.h"
 #include "harness.h"
+#include "heard.h"
 #include "moments.h"
 #include "output.h"
 #include "sound.h"
@@ -35,7 +36,10 @@ struct Result {
   int status = -1;
   double ended_at = 0;
   std::map<std::string, std::vector<Shot>> shots;
+  std::string missed;  // why the moments stopped short
   std::vector<std::pair<double, long>> written;
+  double launched_at = 0;       // on the clock of the logged calls
+  std::vector<pw::Call> calls;  // the program's play requests, releases and flips
   Output out;
   Sync sync;
 };
@@ -81,13 +85,14 @@ class FullRun : public testing::Test {
               {"DISPLAY", x.display()},
               {"SDL_AUDIODRIVER", "disk"},
               {"SDL_DISKAUDIOFILE", r->capture},
-              {"SDL_DISKAUDIODELAY", "23"}});
+              {"SDL_DISKAUDIODELAY", "23"},
+              {"LD_PRELOAD", E2E_PLAY_LOG_LIB},
+              {"DEMO_PLAY_LOG", r->dir / "calls.log"}});
       Growth g(d, r->capture);
       d.wait_lines(first_report, 5000);
       for (const Planned& p : kShots) {
-        if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) break;
-        d.sleep_until(when_clock(d.lines(), p.at));
-        if (d.wait_exit(d.now())) break;
+        r->missed = moment_missed(d, p);
+        if (!r->missed.empty()) break;
         r->shots[p.name] = shots_of(x, d, p.name, r->dir.path, p.count, p.gap);
       }
       d.wait_exit(70000);
@@ -97,7 +102,9 @@ class FullRun : public testing::Test {
       r->err = d.err();
       r->status = d.status();
       r->ended_at = d.ended_at();
+      r->launched_at = d.launched_at();
     }
+    r->calls = pw::read_calls(r->dir / "calls.log");
     r->sums_after = checksums(r->tree);
     r->out = split_output(r->lines);
     r->sync = sync_clock(r->out.seconds);
@@ -125,6 +132,10 @@ TEST_F(FullRun, EndsByItselfAfterTheTimeline) {
   EXPECT_GE(r->ended_at, 50000) << "ended too early";
   EXPECT_LE(r->ended_at, 52000) << "ended too late";
   EXPECT_EQ(without_disk_notice(r->err), "");
+}
+
+TEST_F(FullRun, ReachesEveryMomentsScreenshot) {
+  EXPECT_EQ(r->missed, "");
 }
 
 TEST_F(FullRun, PrintsFrameReportsAndTheRevealSeconds) {
@@ -159,9 +170,38 @@ TEST_F(FullRun, ClosingSceneShowsGravestoneAndDriftingPortrait) {
     ADD_FAILURE() << why;
 }
 
+// The release of both tracks in the first pass past 40000 on the demo
+// clock: of the frames before it, only the last may have been put up past
+// 40000, by the pass whose check came just before.
+std::string check_release(const std::vector<pw::Call>& calls) {
+  int past = 0;
+  for (const pw::Call& c : calls) {
+    if (!c.play && !c.flip) {
+      if (c.clock <= 40000)
+        return "the tracks released at clock " + std::to_string(c.clock);
+      if (past > 1) return std::to_string(past) + " frames past 40000 before the release";
+      return "";
+    }
+    past += c.flip && c.clock > 40000;
+  }
+  return "no release logged";
+}
+
+// When (on the logger's clock) the nth play request (`play`) or release came.
+double called_at(const std::vector<pw::Call>& calls, bool play, int nth) {
+  for (const pw::Call& c : calls)
+    if (!c.flip && c.play == play && nth-- == 0) return c.at;
+  return -1e12;
+}
+
 TEST_F(FullRun, SoundFollowsTheTimeline) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
+  EXPECT_EQ(check_release(r->calls), "");
   Timeline t{r->sync, r->out.seconds.front().at, r->written};
+  t.asked2_at = called_at(r->calls, true, 1) - r->launched_at;
+  t.released_at = called_at(r->calls, false, 0) - r->launched_at;
+  ASSERT_GT(t.asked2_at, 0) << "the request for the second track was not logged";
+  ASSERT_GT(t.released_at, 0) << "the release was not logged";
   Pcm t1 = decode_ogg(r->tree + "/data/pilvikuja.ogg", r->dir / "t1.raw");
   Pcm t2 = decode_ogg(r->tree + "/data/viking_rastuvo.ogg", r->dir / "t2.raw");
   for (const std::string& p : check_sound(read_pcm(r->capture), t1, t2, t))
