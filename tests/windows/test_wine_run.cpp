@@ -31,7 +31,16 @@ bool exists(const std::string& path) {
 
 // The Linux run's moments, counted from when the window appears, which is
 // just after the demo clock starts.
-const std::vector<Planned> kShots = e2e::real_run_shots(1000);
+// Wine may put a loaded machine's first frames up late, black until then:
+// the opening is shot over the second before its noise begins, not only
+// once at its start.
+std::vector<Planned> wine_shots() {
+  std::vector<Planned> shots = e2e::real_run_shots(600);
+  shots[0].count = 10;
+  shots[0].gap = 100;
+  return shots;
+}
+const std::vector<Planned> kShots = wine_shots();
 
 struct Result {
   fx::TempDir dir;
