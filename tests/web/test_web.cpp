@@ -232,6 +232,9 @@ const double kFound = 0.9;  // the correlation that places a track
 // buffers (about 10 ms), and the call takes effect at the next block of 128
 // frames; 30 ms leaves room for a larger buffer.
 const double kCallMs = 30;
+// A pass of the program that a loaded machine has held up, as the
+// virtual-time run's mixer check allows.
+const double kPassMs = 300;
 const long kWindow = pw::frames(50);  // the continuity check's window
 const long kSlack = pw::frames(1);    // a jump over this is heard
 
@@ -280,7 +283,8 @@ void expect_unbroken(const std::string& name, const Pcm& rec, const Pcm& track, 
 TEST_F(Web, FirstTrackPlaysFromItsStartUntilTheSecondJoins) {
   const Heard& h = heard();
   ASSERT_EQ(h.problem, "");
-  EXPECT_LE(h.starts[0].clock, 100) << "the first track was asked for late";
+  // Asked for in the program's start-up, before its first frame.
+  EXPECT_LE(h.starts[0].clock, kPassMs) << "the first track was asked for late";
   ASSERT_GE(h.m1.score, kFound) << "track 1 not found";
   EXPECT_NEAR(pw::ms(h.m1.lag), pw::ms(h.starts[0].frame), kCallMs)
       << "track 1 heard away from its start";
@@ -312,10 +316,10 @@ TEST_F(Web, SilentAfterTheFirstScene) {
   const Heard& h = heard();
   ASSERT_EQ(h.problem, "");
   ASSERT_FALSE(h.stops.empty()) << "the music was never stopped";
-  // The first pass after 40000, one frame of the limiter later at most.
+  // In the first pass after 40000 (which the virtual-time run times).
   for (const web::SourceCall& s : h.stops) {
     EXPECT_GT(s.clock, 40000);
-    EXPECT_LE(s.clock, 40100);
+    EXPECT_LE(s.clock, 40000 + kPassMs);
   }
   long silent = pw::final_silence(h.cap.pcm);
   EXPECT_NEAR(pw::ms(silent), pw::ms(h.stops[0].frame), kCallMs)
