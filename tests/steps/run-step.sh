@@ -47,8 +47,10 @@ sdl3() {
   demo_against "$(cd "$BUILD" && pwd)/sdl3-stack/prefix" "$SDL3_BUILD"
 }
 
+# The page through CMake's Emscripten support, on the native build's files.
 web() {
-  "${low[@]}" scripts/web-build.sh "$WEB_BUILD" "$BUILD/run"
+  emcmake cmake -S . -B "$WEB_BUILD" -DDEMO_WEB_RUN_DIR="$(cd "$BUILD/run" && pwd)" > /dev/null
+  "${low[@]}" cmake --build "$WEB_BUILD" -j"$JOBS"
 }
 
 # The Windows libraries cross-built from their sources, the demo against

@@ -1,14 +1,21 @@
 // Drives headless Chromium through its DevTools protocol over a pipe (no
-// packages needed): loads the page from URL, clicks start, runs the whole
-// timeline in virtual time, then once more in real time with Escape, and
-// writes to OUT what the checks read: console.txt (ms since the click, tab,
-// line), shots.txt (demo clock, tab, name) with NAME.ppm frames of the
-// canvas, errors.txt (ms since the page opened, tab, a line of the console
-// other than standard output's, or an exception), sound.txt (demo clock,
-// tab, the audio context's state, tab, the chunks playing, by number, every
-// 200 ms), end.txt (ms since the click and exit status), layout.txt (the
-// canvas and the overlay before and after the click) and escape.txt (ms from
-// Escape to the end, and exit status).
+// packages needed): loads the page from URL under a slow network and once
+// with demo.data refused, runs the whole timeline in virtual time, then once
+// more in real time with its sound recorded and Escape, and writes to OUT
+// what the checks read: loading.txt (ms since the page opened, tab, the
+// overlay's text; then the click and the first drawing after it),
+// failed.txt (the overlay's text with demo.data refused), console.txt (ms
+// since the click, tab, line), shots.txt (demo clock, tab, name) with
+// NAME.ppm frames of the canvas, errors.txt (ms since the page opened, tab,
+// a line of the console other than standard output's, or an exception),
+// sound.txt (demo clock, tab, the audio context's state, tab, the chunks
+// playing, by number, every 200 ms), end.txt (ms since the click and exit
+// status), layout.txt (the canvas and the overlay before and after the
+// click), escape.txt (ms from Escape to the end, and exit status), and of
+// the real-time run's sound capture.raw (16-bit stereo at the context's
+// rate), capture.txt (the rate, tab, the context's frame of its first) and
+// sound-calls.txt (demo clock, tab, "start" or "stop" and the context's
+// frame: the buffer sources').
 // Usage: node drive.js URL OUT
 'use strict';
 const { spawn } = require('child_process');
@@ -98,14 +105,20 @@ class Browser {
   }
 }
 
+// Rows of [number, text] as lines of "number<TAB>text" in OUT/name.
+function writeRows(name, rows) {
+  fs.writeFileSync(path.join(out, name), rows.map((r) => `${r[0]}\t${r[1]}\n`).join(''));
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One page in its own session, with its console and a way to evaluate.
-async function openPage(b, beforeLoad) {
+async function openPage(b, beforeLoad, setup) {
   const t0 = Date.now();
   const { targetId } = await b.send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await b.send('Target.attachToTarget', { targetId, flatten: true });
   const page = {
+    sessionId,
     errors: [],  // the console's lines other than standard output's
     send: (m, p) => b.send(m, p, sessionId),
     // The next event `method` of this page.
@@ -132,6 +145,7 @@ async function openPage(b, beforeLoad) {
   await page.send('Runtime.enable');
   await page.send('Page.enable');
   if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
+  if (setup) await setup(page);
   const loaded = page.next('Page.loadEventFired');
   await page.send('Page.navigate', { url });
   await loaded;
@@ -235,12 +249,11 @@ async function fullRun(b) {
     status = await page.eval(endedExpr);
   }
   const end = await page.eval('Date.now() - window.webClicked');
-  const text = (lines) => lines.map((l) => `${l[0]}\t${l[1]}\n`).join('');
   fs.writeFileSync(path.join(out, 'shots.txt'), taken.join(''));
   fs.writeFileSync(path.join(out, 'sound.txt'), sound.join(''));
   fs.writeFileSync(path.join(out, 'end.txt'), `${end}\t${status === undefined ? 'running' : status}\n`);
-  fs.writeFileSync(path.join(out, 'console.txt'), text(await page.eval('window.webLines')));
-  fs.writeFileSync(path.join(out, 'errors.txt'), text(page.errors));
+  writeRows('console.txt', await page.eval('window.webLines'));
+  writeRows('errors.txt', page.errors);
 }
 
 // The canvas's place in a 1280 x 720 window, and the overlay's text, before
@@ -253,9 +266,169 @@ const layoutExpr = `(() => {
           getComputedStyle(o).display === 'none' ? '-' : o.textContent].join(' ');
 })()`;
 
-// Escape three seconds in: the page must end at once.
-async function escapeRun(b) {
-  const page = await openPage(b);
+// The page's loading, its overlay's texts and the click's first frame,
+// stamped in the page itself (ms since it opened), so that a slow machine
+// does not bend what they say.
+const stampLoading = `
+  window.webLoading = [];
+  new MutationObserver(() => {
+    const o = document.getElementById('overlay');
+    if (o) window.webLoading.push([performance.now(), o.textContent]);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+  document.addEventListener('click', () => { window.webClick = performance.now(); }, true);
+  // The first of the program's drawing on the screen's canvas after it.
+  for (const name of ['drawImage', 'putImageData', 'fillRect']) {
+    const draw = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function(...args) {
+      if (this.canvas.id === 'screen' && window.webClick && !window.webDrawn)
+        window.webDrawn = performance.now();
+      return draw.apply(this, args);
+    };
+  }`;
+
+// The files at about 1.5 Mbit/s for two seconds, then at full speed, so
+// that the overlay shows the bytes growing without a long wait; then the
+// click. loading.txt: ms since the page opened, tab, the overlay's text;
+// its last line the click and the first drawing, as "click" and "drawn".
+async function loadingRun(b) {
+  const throttle = async (page) => {
+    await page.send('Network.enable');
+    await page.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await page.send('Network.emulateNetworkConditions',
+                    { offline: false, latency: 20, downloadThroughput: 1.5e6 / 8,
+                      uploadThroughput: 1.5e6 / 8 });
+  };
+  const page = await openPage(b, stampLoading, throttle);
+  await sleep(2000);
+  await page.send('Network.emulateNetworkConditions',
+                  { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await waitReady(page);
+  await click(page);
+  await waitFor(page, 'window.webDrawn', 5000);
+  const seen = await page.eval('window.webLoading');
+  const at = await page.eval('[window.webClick, window.webDrawn]');
+  seen.push([at[0], 'click'], [at[1] === undefined ? -1 : at[1], 'drawn']);
+  writeRows('loading.txt', seen);
+  await page.send('Page.close');
+}
+
+// demo.data answered with 404: the page must say so. failed.txt: the
+// overlay's text once it has failed, or after 15 s.
+async function failedRun(b) {
+  const refuse = async (page) => {
+    await page.send('Fetch.enable', { patterns: [{ urlPattern: '*demo.data*' }] });
+    b.listeners.push((m) => {
+      if (m.method !== 'Fetch.requestPaused' || m.sessionId !== page.sessionId) return false;
+      page.send('Fetch.fulfillRequest',
+                { requestId: m.params.requestId, responseCode: 404, body: '' }).catch(() => {});
+      return false;
+    });
+  };
+  const page = await openPage(b, undefined, refuse);
+  await waitFor(page, 'document.body.dataset.loadError', 15000);
+  writeRows('failed.txt', [[0, await page.eval("document.getElementById('overlay').textContent")]]);
+  await page.send('Page.close');
+}
+
+// The sound on its way to the speakers: whatever is connected to a
+// context's destination goes, delayed 1 s, to a recorder too, which runs on
+// the audio thread and stamps its blocks with the context's frame. The
+// delay lets the recorder, which loads asynchronously, have the sound from
+// the first sample on. The buffer sources' starts and stops are logged with
+// the demo clock and the context's frame.
+const tapAudio = `
+  window.webSound = { chunks: [], calls: [], rate: 0 };
+  const connect = AudioNode.prototype.connect;
+  const recorder = \`registerProcessor('recorder', class extends AudioWorkletProcessor {
+    constructor() { super(); this.l = []; this.r = []; }
+    process(inputs) {
+      // An input with nothing playing into it any more has no channels.
+      const i = inputs[0].length === 2 ? inputs[0] : [new Float32Array(128), new Float32Array(128)];
+      if (this.l.length === 0) this.first = currentFrame;
+      this.l.push(i[0].slice()); this.r.push(i[1].slice());
+      if (this.l.length === 64) {
+        this.port.postMessage({ first: this.first, l: this.l, r: this.r });
+        this.l = []; this.r = [];
+      }
+      return true;
+    }
+  });\`;
+  let tap;
+  function tapOf(ctx) {
+    if (tap) return tap;
+    tap = ctx.createDelay(2);
+    tap.delayTime.value = 1;
+    const mute = ctx.createGain();
+    mute.gain.value = 0;
+    connect.call(tap, mute);
+    connect.call(mute, ctx.destination);
+    webSound.rate = ctx.sampleRate;
+    const url = URL.createObjectURL(new Blob([recorder], { type: 'application/javascript' }));
+    ctx.audioWorklet.addModule(url).then(() => {
+      const rec = new AudioWorkletNode(ctx, 'recorder',
+        { outputChannelCount: [2], channelCount: 2, channelCountMode: 'explicit' });
+      rec.port.onmessage = (e) => webSound.chunks.push(e.data);
+      connect.call(tap, rec);
+      connect.call(rec, mute);
+    });
+    return tap;
+  }
+  AudioNode.prototype.connect = function(to, ...rest) {
+    const r = connect.call(this, to, ...rest);
+    if (to instanceof AudioDestinationNode) connect.call(this, tapOf(to.context));
+    return r;
+  };
+  const clock = () => (typeof SDL === 'object' && SDL.startTime ? Date.now() - SDL.startTime : -1);
+  for (const name of ['start', 'stop']) {
+    const call = AudioBufferSourceNode.prototype[name];
+    AudioBufferSourceNode.prototype[name] = function(...args) {
+      webSound.calls.push([clock(), name + ' ' + Math.round(this.context.currentTime * this.context.sampleRate)]);
+      return call.apply(this, args);
+    };
+  }`;
+
+// The recording as 16-bit stereo, read from the page a slice at a time.
+// capture.raw: its frames, from context frame `first` on, silence where a
+// block is missing; capture.txt: the rate, tab, `first`.
+async function saveCapture(page) {
+  const rate = await page.eval('webSound.rate');
+  const n = await page.eval('webSound.chunks.length');
+  if (!rate || !n) return writeRows('capture.txt', []);
+  const delay = rate;  // the tap's 1 s
+  const first = (await page.eval('webSound.chunks[0].first')) - delay;
+  const parts = [];
+  let expected = first;
+  for (let k = 0; k < n; ++k) {
+    const v = await page.eval(`(() => {
+      const c = webSound.chunks[${k}];
+      const l = [].concat(...c.l.map((b) => Array.from(b)));
+      const r = [].concat(...c.r.map((b) => Array.from(b)));
+      const out = new Int16Array(2 * l.length);
+      for (let i = 0; i < l.length; ++i) {
+        out[2 * i] = Math.max(-32768, Math.min(32767, Math.round(l[i] * 32768)));
+        out[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(r[i] * 32768)));
+      }
+      let s = '';
+      const bytes = new Uint8Array(out.buffer);
+      for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
+      return { first: c.first, pcm: btoa(s) };
+    })()`);
+    const at = v.first - delay;
+    if (at > expected) parts.push(Buffer.alloc(4 * (at - expected)));
+    const pcm = Buffer.from(v.pcm, 'base64');
+    parts.push(pcm);
+    expected = at + pcm.length / 4;
+  }
+  fs.writeFileSync(path.join(out, 'capture.raw'), Buffer.concat(parts));
+  writeRows('capture.txt', [[rate, String(first)]]);
+  writeRows('sound-calls.txt', await page.eval('webSound.calls'));
+}
+
+// In real time, in a 1280 x 720 window: the layout before and after the
+// click, the sound recorded until demo clock 44000, past the first scene's
+// end, then Escape, which must end the page at once.
+async function realTimeRun(b) {
+  const page = await openPage(b, tapAudio);
   await waitReady(page);
   await page.send('Emulation.setDeviceMetricsOverride',
                   { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
@@ -263,7 +436,7 @@ async function escapeRun(b) {
   await click(page);
   fs.writeFileSync(path.join(out, 'layout.txt'), `0\t${before}\n1\t${await page.eval(layoutExpr)}\n`);
   if ((await waitFor(page, clockExpr, 15000)) === undefined) fail('the demo did not start');
-  await sleep(3000);
+  await waitFor(page, `(${clockExpr}) >= 44000`, 60000);
   const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
   await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
   const pressed = Date.now();
@@ -272,14 +445,17 @@ async function escapeRun(b) {
   const status = await waitFor(page, endedExpr, 5000);
   fs.writeFileSync(path.join(out, 'escape.txt'),
                    `${Date.now() - pressed}\t${status === undefined ? 'running' : status}\n`);
+  await saveCapture(page);
 }
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });
   const b = new Browser();
   try {
+    await loadingRun(b);
+    await failedRun(b);
     await fullRun(b);
-    await escapeRun(b);
+    await realTimeRun(b);
   } catch (e) {
     fail(e.message);
   } finally {

@@ -1,17 +1,22 @@
 // The browser build in headless Chromium, read from what drive.js wrote to
-// WEB_OUT: its console against the native program's output checks, its
-// canvas at the real-run test's moments against the frames built from the
-// images of WEB_RUN_DIR, the mixer's tracks, the end of the timeline and
-// Escape.
+// WEB_OUT: its loading, its console against the native program's output
+// checks, its canvas at the real-run test's moments against the frames
+// built from the images of WEB_RUN_DIR, the mixer's tracks, the sound it
+// made against the decoded tracks, the end of the timeline and Escape.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
+#include "capture.h"
 #include "frames.h"
+#include "heard.h"
 #include "output.h"
+#include "support.h"
 
 namespace e2e {
 namespace {
@@ -166,6 +171,161 @@ TEST_F(Web, EscapeEndsTheDemo) {
   ASSERT_EQ(esc.size(), 1u) << "no run with Escape";
   EXPECT_EQ(esc[0].text, "0") << "exit status, or still running 5 s after Escape";
   EXPECT_LE(esc[0].at, 500) << "ms from Escape to the end";
+}
+
+// The overlay's texts while the files came at about 1.5 Mbit/s and after.
+TEST_F(Web, LoadingShowsTheBytesGrowingThenOffersTheClick) {
+  std::vector<Line> seen = rows("loading.txt");
+  ASSERT_GE(seen.size(), 3u) << "no loading recorded";
+  long last = -1, whole = 0;
+  int steps = 0;
+  size_t offer = 0;
+  for (size_t i = 0; i < seen.size() && !offer; ++i) {
+    long got = 0, of = 0;
+    if (std::sscanf(seen[i].text.c_str(), "loading %ld of %ld bytes", &got, &of) == 2) {
+      EXPECT_GE(got, last) << "the bytes went back at " << seen[i].at << " ms";
+      steps += got > last;
+      last = got;
+      whole = of;
+    } else if (seen[i].text == "click to start") {
+      offer = i;
+    }
+  }
+  // Two seconds at 1.5 Mbit/s bring about 370 kB in pieces of a few kB.
+  EXPECT_GE(steps, 10) << "the bytes loaded were not shown growing";
+  EXPECT_GT(whole, 1000000) << "the whole of the three files";
+  EXPECT_EQ(last, whole) << "the click was offered before everything had come";
+  ASSERT_NE(offer, 0u) << "no \"click to start\"";
+}
+
+TEST_F(Web, FirstFrameComesAtOnceAfterTheClick) {
+  std::vector<Line> seen = rows("loading.txt");
+  ASSERT_GE(seen.size(), 2u) << "no loading recorded";
+  const Line &click = seen[seen.size() - 2], &drawn = seen.back();
+  ASSERT_EQ(click.text, "click");
+  ASSERT_EQ(drawn.text, "drawn");
+  ASSERT_GE(drawn.at, 0) << "nothing drawn within 5 s of the click";
+  // Everything was fetched, compiled and decoded before the click was offered.
+  EXPECT_LE(drawn.at - click.at, 100) << "ms from the click to the first frame";
+}
+
+TEST_F(Web, SaysWhichFileCouldNotBeLoaded) {
+  std::vector<Line> failed = rows("failed.txt");
+  ASSERT_EQ(failed.size(), 1u) << "no run with demo.data refused";
+  EXPECT_EQ(failed[0].text, "could not load demo.data");
+}
+
+// The sound of the real-time run, recorded on its way to the speakers, with
+// the two tracks placed in it by cross-correlation.
+struct Heard {
+  std::string problem;
+  web::Capture cap;
+  Pcm t1, t2;
+  std::vector<web::SourceCall> starts, stops;
+  pw::Match m1, m2;
+  long lag1_late = 0;  // track 1's lag where track 2 joins
+};
+
+const double kFound = 0.9;  // the correlation that places a track
+// The context's frame a start or stop was called at is read on the page's
+// thread, which trails the audio thread by up to one of the output's
+// buffers (about 10 ms), and the call takes effect at the next block of 128
+// frames; 30 ms leaves room for a larger buffer.
+const double kCallMs = 30;
+// A pass of the program that a loaded machine has held up, as the
+// virtual-time run's mixer check allows.
+const double kPassMs = 300;
+const long kWindow = pw::frames(50);  // the continuity check's window
+const long kSlack = pw::frames(1);    // a jump over this is heard
+
+const Heard& heard() {
+  static Heard h = [] {
+    Heard h;
+    h.cap = web::read_capture(env("WEB_OUT"));
+    if (!h.cap.problem.empty()) {
+      h.problem = h.cap.problem;
+      return h;
+    }
+    for (const web::SourceCall& c : h.cap.calls)
+      (c.start ? h.starts : h.stops).push_back(c);
+    if (h.starts.size() != 2) {
+      h.problem =
+          "expected two buffer sources started, not " + std::to_string(h.starts.size());
+      return h;
+    }
+    static fx::TempDir dir;
+    h.t1 = decode_ogg(env("WEB_RUN_DIR") + "/data/pilvikuja.ogg", dir / "t1.raw");
+    h.t2 = decode_ogg(env("WEB_RUN_DIR") + "/data/viking_rastuvo.ogg", dir / "t2.raw");
+    h.m1 = pw::find_track(h.cap.pcm, h.t1, h.starts[0].frame, pw::frames(500));
+    long guess = h.starts[1].frame;
+    h.lag1_late = pw::follow(h.cap.pcm, h.t1, h.m1.lag, h.m1.lag, guess - pw::frames(500),
+                             kWindow, kSlack)
+                      .lag;
+    h.m2 = pw::find_track(pw::without(h.cap.pcm, h.t1, h.lag1_late), h.t2, guess,
+                          pw::frames(500));
+    return h;
+  }();
+  return h;
+}
+
+// Every jump and lost window of a track followed through [from, to).
+void expect_unbroken(const std::string& name, const Pcm& rec, const Pcm& track, long lag,
+                     long from, long to) {
+  pw::Followed f = pw::follow(rec, track, lag, from, to, kWindow, kSlack);
+  for (const pw::Jump& j : f.jumps)
+    ADD_FAILURE() << name << " jumps by " << pw::ms(j.by) << " ms at " << pw::ms(j.at)
+                  << " ms of the recording";
+  for (long w : f.lost)
+    ADD_FAILURE() << name << " not heard in the 50 ms from " << pw::ms(w)
+                  << " ms of the recording";
+}
+
+TEST_F(Web, FirstTrackPlaysFromItsStartUntilTheSecondJoins) {
+  const Heard& h = heard();
+  ASSERT_EQ(h.problem, "");
+  // Asked for in the program's start-up, before its first frame.
+  EXPECT_LE(h.starts[0].clock, kPassMs) << "the first track was asked for late";
+  ASSERT_GE(h.m1.score, kFound) << "track 1 not found";
+  EXPECT_NEAR(pw::ms(h.m1.lag), pw::ms(h.starts[0].frame), kCallMs)
+      << "track 1 heard away from its start";
+  std::cout << "track 1: correlation " << h.m1.score << ", heard "
+            << pw::ms(h.m1.lag - h.starts[0].frame) << " ms after its start\n";
+  expect_unbroken("track 1", h.cap.pcm, h.t1, h.m1.lag, h.m1.lag, h.m2.lag);
+}
+
+TEST_F(Web, SecondTrackJoinsWhenTheDemoAskedForIt) {
+  const Heard& h = heard();
+  ASSERT_EQ(h.problem, "");
+  ASSERT_GE(h.m1.score, kFound);
+  ASSERT_GE(h.m2.score, kFound) << "track 2 not found within 0.5 s of its start";
+  // As far after the first as the demo's clock had gone between the two.
+  double heard_apart = pw::ms(h.m2.lag - h.m1.lag);
+  std::cout << "track 2: correlation " << h.m2.score << ", heard "
+            << pw::ms(h.m2.lag - h.starts[1].frame) << " ms after its start, "
+            << heard_apart << " ms after track 1; the demo clock "
+            << h.starts[1].clock - h.starts[0].clock << " ms\n";
+  EXPECT_NEAR(heard_apart, h.starts[1].clock - h.starts[0].clock, kCallMs + 40)
+      << "the demo clock and the sound apart";
+  EXPECT_NEAR(pw::ms(h.m2.lag), pw::ms(h.starts[1].frame), kCallMs)
+      << "track 2 heard away from its start";
+  expect_unbroken("track 2", pw::without(h.cap.pcm, h.t1, h.lag1_late), h.t2, h.m2.lag,
+                  h.m2.lag, pw::final_silence(h.cap.pcm) - kWindow);
+}
+
+TEST_F(Web, SilentAfterTheFirstScene) {
+  const Heard& h = heard();
+  ASSERT_EQ(h.problem, "");
+  ASSERT_FALSE(h.stops.empty()) << "the music was never stopped";
+  // In the first pass after 40000 (which the virtual-time run times).
+  for (const web::SourceCall& s : h.stops) {
+    EXPECT_GT(s.clock, 40000);
+    EXPECT_LE(s.clock, 40000 + kPassMs);
+  }
+  long silent = pw::final_silence(h.cap.pcm);
+  EXPECT_NEAR(pw::ms(silent), pw::ms(h.stops[0].frame), kCallMs)
+      << "the sound stops away from the stop";
+  EXPECT_GE(pw::ms(h.cap.pcm.frames() - silent), 1000)
+      << "too little recorded after the stop";
 }
 
 }  // namespace
