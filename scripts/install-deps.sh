@@ -42,8 +42,8 @@ package=(dpkg-dev binutils lintian desktop-file-utils appstream)
 # tests, which find the program's window (make test skips them without Wine).
 windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip "?wine" "?wine64"
          libx11-dev)
-# The browser version (make web) and its test in headless Chromium.
-web=(emscripten node-acorn nodejs chromium python3)
+# The browser version (make web) and its tests in headless Chromium and Firefox.
+web=(emscripten node-acorn nodejs chromium firefox-esr python3)
 # make video: the encoder; make test checks the video too.
 video=(ffmpeg)
 
