@@ -60,7 +60,11 @@ class Firefox {
       detached: true,
       env: { ...process.env, MOZ_HEADLESS: '1' },
     });
-    process.on('exit', () => this.killGroup());
+    // Nor may they, or the profile, outlive this script when it fails.
+    process.on('exit', () => {
+      this.killGroup();
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    });
     this.log = [];
     this.proc.stderr.on('data', (d) => this.log.push(d));
     this.exited = new Promise((resolve) => this.proc.on('exit', resolve));
@@ -99,7 +103,10 @@ class Firefox {
         else hello(m);
       }
     });
+    // A Firefox that has gone answers nothing: what waits on it fails.
     this.sock.on('error', (e) => this.waiting.forEach((w) => w.reject(e)));
+    this.sock.on('close', () => this.waiting.forEach(
+      (w) => w.reject(new Error(`${w.cmd}: Firefox closed the connection`))));
     await greeted;
     await this.send('WebDriver:NewSession',
                     { capabilities: { alwaysMatch: { pageLoadStrategy: 'normal' } } });
@@ -161,9 +168,10 @@ async function openPage(ff) {
 }
 
 // Installed once the page is ready, before the click (nothing is printed or
-// drawn before): the console's lines stamped in ms since the click, the rest
-// of the console and the page's exceptions, and the clock at each drawing
-// onto the canvas.
+// drawn before; a failure to load shows as a page that never gets ready):
+// the console's lines stamped in ms since the click, the rest of the
+// console and the page's exceptions, and the clock at each drawing onto the
+// canvas.
 const hooks = `
   window.webLines = [];
   window.webErrors = [];
@@ -332,6 +340,8 @@ async function escapeRun(ff) {
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });
+  // Well past the two runs' own bounds, so that nothing can hang the test.
+  setTimeout(() => fail('still running after 240 s'), 240000).unref();
   const ff = new Firefox();
   try {
     await ff.connect();
