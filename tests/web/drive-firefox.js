@@ -170,8 +170,8 @@ async function openPage(ff) {
 // Installed once the page is ready, before the click (nothing is printed or
 // drawn before; a failure to load shows as a page that never gets ready):
 // the console's lines stamped in ms since the click, the rest of the
-// console and the page's exceptions, and the clock at each drawing onto the
-// canvas.
+// console and the page's exceptions in ms since the hooks went in, and the
+// clock at each drawing onto the canvas.
 const hooks = `
   window.webLines = [];
   window.webErrors = [];
@@ -249,7 +249,7 @@ const stateScript = `
            ids: ids.join(' '), status: document.body.dataset.exitStatus,
            since: Date.now() - window.webClicked };`;
 
-// Takes the shots of `plan` that are due at clock `now`; true once all are.
+// Takes the shots of `plan` that are due at clock `now`.
 async function shoot(ff, now, shots) {
   for (const p of plan) {
     if (p.done || now < p.from || (p.at !== undefined && now < p.at + 100)) continue;
