@@ -122,11 +122,11 @@ CTEST = cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests
 
 # The whole suite as one ctest run: the in-process tests; the real runs on
 # the three SDL 1.2 libraries, on the archive and the package, in a Wayland
-# session and through PipeWire, under Wine and in headless Chromium; the
-# video; and, as tests of their own that the others wait for, the build
-# steps: the SDL 1.2 over SDL2 and over SDL3, the sanitizer build and its
-# tests, the fuzz targets and their runs, the web and Windows builds, the
-# archive, the package and the video. ctest's summary comes last.
+# session and through PipeWire, under Wine and in headless Chromium and
+# Firefox; the video; and, as tests of their own that the others wait for,
+# the build steps: the SDL 1.2 over SDL2 and over SDL3, the sanitizer build
+# and its tests, the fuzz targets and their runs, the web and Windows
+# builds, the archive, the package and the video. ctest's summary comes last.
 test: test-tree
 	$(CTEST)
 

@@ -42,9 +42,9 @@ package=(dpkg-dev binutils lintian desktop-file-utils appstream)
 # tests, which find the program's window (make test skips them without Wine).
 windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip "?wine" "?wine64"
          libx11-dev)
-# The browser version (make web) and its test in headless Chromium; oggdec
-# decodes the tracks that the test finds in the page's sound.
-web=(emscripten node-acorn nodejs chromium python3 vorbis-tools)
+# The browser version (make web) and its tests in headless Chromium and
+# Firefox; oggdec decodes the tracks that the test finds in the page's sound.
+web=(emscripten node-acorn nodejs chromium firefox-esr python3 vorbis-tools)
 # make video: the encoder; make test checks the video too.
 video=(ffmpeg)
 

@@ -3,13 +3,19 @@
 # Chromium, then runs the checks on what it wrote. Usage:
 # run-web-test.sh WEB RUN_DIR WEB_TESTS [gtest options]
 # What the browser gave is kept in web-out/ of the current folder.
+# WEB_BROWSER=firefox has drive-firefox.js run it in headless Firefox
+# instead, kept in web-out-firefox/.
 set -euo pipefail
 web=$1
 run=$2
 tests=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-out=$PWD/web-out
+case ${WEB_BROWSER:-chromium} in
+  chromium) driver=drive.js out=$PWD/web-out ;;
+  firefox) driver=drive-firefox.js out=$PWD/web-out-firefox ;;
+  *) echo "run-web-test: no driver for WEB_BROWSER=$WEB_BROWSER" >&2; exit 2 ;;
+esac
 rm -rf "$out"
 mkdir -p "$out"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -20,5 +26,5 @@ for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2> /dev/null && break
   sleep 0.1
 done
-node "$here/drive.js" "http://127.0.0.1:$port/" "$out"
+node "$here/$driver" "http://127.0.0.1:$port/" "$out"
 WEB_OUT=$out WEB_RUN_DIR=$run "$tests" "$@"
