@@ -124,7 +124,7 @@ struct Shot {
   std::string name;
   double from = 0, to = 0;
   std::string xwd;
-  std::string png;  // a shot taken as PNG already (a Wayland compositor's)
+  std::string png;  // a shot taken as a picture file already (a compositor's)
   bool taken = false;
 };
 Shot screenshot(const Xvfb& x, const Demo& d, const std::string& name,

@@ -53,7 +53,9 @@ std::string moment_missed(Demo& d, const Planned& p) {
            std::to_string(static_cast<long>(d.now())) + " ms; " +
            output_so_far(d.lines());
   };
-  if (p.at > 0 && !d.wait_lines(reveal_seen, 40000)) return why("no reveal seen");
+  if (p.at > 0 && !d.wait_lines(reveal_seen, 40000))
+    return why(d.wait_exit(d.now()) ? "ended, status " + std::to_string(d.status())
+                                    : std::string("no reveal seen"));
   d.sleep_until(when_clock(d.lines(), p.at));
   if (d.wait_exit(d.now())) return why("ended, status " + std::to_string(d.status()));
   return "";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -346,18 +348,28 @@ void run_case(const Case& c, Outcome& o) {
   o.sums_after = checksums(o.tree);
 }
 
+// Each case's step on `at_once` threads, a case at a time each.
+void each_case(const std::vector<Case>& cases, void (*step)(const Case&, Outcome&),
+               size_t at_once) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::min(at_once, cases.size()); ++i)
+    threads.emplace_back([&] {
+      for (size_t k; (k = next++) < cases.size();)
+        step(cases[k], *outcomes.at(cases[k].name));
+    });
+  for (std::thread& t : threads) t.join();
+}
+
 // All trees are damaged first, so that the work of it does not slow the
-// start-up of the demos, which then all run side by side.
+// start-up of the demos. Then ten demos side by side at most: eighteen over
+// the newer libraries, each a tenth of a core, kept two cores too busy for
+// their pace.
 void run_all(const std::vector<Case>& cases) {
-  for (auto step : {prepare, run_case}) {
-    std::vector<std::thread> threads;
-    for (const Case& c : cases) {
-      std::unique_ptr<Outcome>& slot = outcomes[c.name];
-      if (!slot) slot = std::make_unique<Outcome>();
-      threads.emplace_back(step, std::cref(c), std::ref(*slot));
-    }
-    for (std::thread& t : threads) t.join();
-  }
+  for (const Case& c : cases)
+    if (!outcomes[c.name]) outcomes[c.name] = std::make_unique<Outcome>();
+  each_case(cases, prepare, cases.size());
+  each_case(cases, run_case, 10);
 }
 
 void expect_lines(const char* what, const std::vector<std::string>& got,

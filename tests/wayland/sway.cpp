@@ -137,9 +137,11 @@ int Sway::run(std::vector<std::string> argv) const {
   return command(as_user(std::move(argv)), session_);
 }
 
+// Uncompressed: encoding a 1920 x 1080 PNG took seconds on a loaded
+// machine, and the moment's next shots came too late.
 std::string Sway::screenshot(const std::string& name) const {
-  std::string png = runtime_ + "/" + name + ".png";
-  return run({"grim", "-t", "png", png}) == 0 ? png : "";
+  std::string ppm = runtime_ + "/" + name + ".ppm";
+  return run({"grim", "-t", "ppm", ppm}) == 0 ? ppm : "";
 }
 
 bool Sway::key(const std::string& name, bool through_x11) const {

@@ -34,7 +34,7 @@ class Sway {
   std::vector<std::string> as_user(std::vector<std::string> argv) const;
   // A folder of the test's that the session's user can read.
   std::string shared_dir(const std::string& name) const;
-  // The whole output as a PNG; "" when grim failed.
+  // The whole output as a picture file (PPM); "" when grim failed.
   std::string screenshot(const std::string& name) const;
   // Presses and releases a key: on the Wayland seat (wtype), or on XWayland's
   // display (xdotool), whose own clients take X11 input.
