@@ -48,8 +48,9 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 TempDir::TempDir() {
-  char tmpl[] = "/tmp/demo-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/demo-test-XXXXXX"
+                                                   : "/tmp/demo-test-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path = tmpl;
 }
 

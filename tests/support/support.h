@@ -34,6 +34,9 @@ void write_file(const std::string& path, const std::string& bytes);
 std::vector<std::string> split_lines(const std::string& text);
 
 // A fresh directory under /tmp, removed with everything in it.
+// A fresh folder, removed with everything in it. In memory where the system
+// has /dev/shm: a real run's files written there (a recorded mix, Wine's
+// output) never wait for a disk that a build keeps busy.
 struct TempDir {
   std::string path;
   TempDir();
