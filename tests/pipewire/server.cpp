@@ -72,10 +72,15 @@ bool SoundServer::record(const std::string& path) {
   return recorder_ > 0;
 }
 
+pid_t SoundServer::start_client(const std::vector<std::string>& argv,
+                                const std::string& out) {
+  return spawn(argv, out, dir_ / "client.log");
+}
+
 std::string SoundServer::logs() const {
   std::string out;
-  for (const char* f : {"session.log", "parec.log", "pipewire.log", "wireplumber.log",
-                        "pipewire-pulse.log"})
+  for (const char* f : {"session.log", "parec.log", "client.log", "pipewire.log",
+                        "wireplumber.log", "pipewire-pulse.log"})
     out += std::string("--- ") + f + "\n" + fx::read_file(dir_ / f);
   return out;
 }
