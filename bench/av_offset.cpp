@@ -32,6 +32,7 @@ const double kAfterMs = 1500;  // recorded after track 2's flip: its start and m
 struct Run {
   av::Offset offset;
   long quantum = 0, lost = 0;
+  double pulse_buffer_ms = 0;
   std::string clock;
 };
 
@@ -67,7 +68,12 @@ std::string play(pw::SoundServer& server, const fx::TempDir& dir,
   e2e::Demo d(pw::with_audio_priority({e2e::demo_exe()}), e2e::start_dir(tree), env);
   bool flipped = d.wait_lines(
       [&](const std::vector<e2e::Line>&) { return track2_flipped(log); }, 60000);
-  if (flipped) d.sleep_until(d.now() + kAfterMs);
+  if (flipped) {
+    // The server's own account of the demo's stream while track 2 plays.
+    e2e::command({"sh", "-c", "pactl list sink-inputs > " + dir / "inputs.txt"},
+                 server.env());
+    d.sleep_until(d.now() + kAfterMs);
+  }
   d.signal(SIGTERM);
   d.wait_exit(d.now() + 5000);
   return flipped ? "" : "the demo never started track 2:\n" + d.err();
@@ -76,6 +82,15 @@ std::string play(pw::SoundServer& server, const fx::TempDir& dir,
 Run failed(Run r, const std::string& why) {
   r.offset.problem = why;
   return r;
+}
+
+// The largest "Buffer Latency" of the pulse streams the server listed, in ms.
+double pulse_buffer_ms(const std::string& listing) {
+  double most = 0, us = 0;
+  for (const std::string& l : fx::split_lines(fx::read_file(listing)))
+    if (std::sscanf(l.c_str(), " Buffer Latency: %lf usec", &us) == 1)
+      most = std::max(most, us);
+  return most / 1000;
 }
 
 // The recorder's own notes: frames it lost, and the clock its stamps rest on.
@@ -113,6 +128,7 @@ Run one_run(const std::string& driver, const pw::Pcm& t1, const pw::Pcm& t2) {
     r.quantum = q[q.size() / 2];
   }
   r.lost = lost_frames(stamps, r.clock);
+  r.pulse_buffer_ms = pulse_buffer_ms(dir / "inputs.txt");
   if (!r.offset.problem.empty()) r.offset.problem += "\n" + server.logs();
   return r;
 }
@@ -136,7 +152,7 @@ int main(int argc, char** argv) {
   pw::Pcm t1 = e2e::decode_ogg(e2e::run_dir() + "/data/pilvikuja.ogg", dir / "t1.raw");
   pw::Pcm t2 =
       e2e::decode_ogg(e2e::run_dir() + "/data/viking_rastuvo.ogg", dir / "t2.raw");
-  std::vector<double> offsets, to_flip;
+  std::vector<double> offsets, to_flip, buffers;
   long quantum = 0, lost = 0;
   for (int i = 0; i < runs; ++i) {
     Run r = one_run(driver, t1, t2);
@@ -144,13 +160,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "av_offset: run %d: %s\n", i + 1, r.offset.problem.c_str());
       return 1;
     }
-    std::fprintf(stderr,
-                 "av_offset: run %d: %.1f ms (request to flip %.1f ms, track 2 at %.3f, "
-                 "quantum %ld, %ld frames lost by the recorder; clock %s)\n",
-                 i + 1, r.offset.ms(), r.offset.flip_ms - r.offset.play_ms,
-                 r.offset.m2.score, r.quantum, r.lost, r.clock.c_str());
+    std::fprintf(
+        stderr,
+        "av_offset: run %d: %.1f ms (request to flip %.1f ms, track 2 at %.3f, "
+        "pulse buffer %.1f ms, quantum %ld, %ld frames lost by the recorder; clock %s)\n",
+        i + 1, r.offset.ms(), r.offset.flip_ms - r.offset.play_ms, r.offset.m2.score,
+        r.pulse_buffer_ms, r.quantum, r.lost, r.clock.c_str());
     offsets.push_back(r.offset.ms());
     to_flip.push_back(r.offset.flip_ms - r.offset.play_ms);
+    buffers.push_back(r.pulse_buffer_ms);
     quantum = std::max(quantum, r.quantum);
     lost += r.lost;
   }
@@ -161,6 +179,7 @@ int main(int argc, char** argv) {
   std::printf("av_offset_ms_max %.2f\n",
               *std::max_element(offsets.begin(), offsets.end()));
   std::printf("av_request_to_flip_ms_median %.2f\n", median(to_flip));
+  std::printf("av_pulse_buffer_ms_median %.2f\n", median(buffers));
   std::printf("av_quantum %ld\n", quantum);
   std::printf("av_lost %ld\n", lost);
   return 0;
