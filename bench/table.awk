@@ -184,7 +184,7 @@ function sound(   k, floor) {
       "the graph's cycle", "", "")
   k = "av_pulse_buffer_ms_median"
   row("    the demo's pulse stream's buffer", val(c, k, "%.1f ms", 1), val(s, k, "%.1f ms", 1), "",
-      val(t, k, "%.1f ms", 1), "", "the server's Buffer Latency", "", "")
+      val(t, k, "%.1f ms", 1), "", "the server's tlength for it", "", "")
   k = "av_request_to_flip_ms_median"
   row("    its play request to that flip", val(c, k, "%.1f ms", 1), val(s, k, "%.1f ms", 1), "",
       val(t, k, "%.1f ms", 1), "", "", "", "")
