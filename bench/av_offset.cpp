@@ -84,13 +84,14 @@ Run failed(Run r, const std::string& why) {
   return r;
 }
 
-// The largest "Buffer Latency" of the pulse streams the server listed, in ms.
+// The target length that the server gave the pulse stream it listed (its
+// pulse.attr.tlength, in 16-bit stereo bytes), in ms; the largest if several.
 double pulse_buffer_ms(const std::string& listing) {
-  double most = 0, us = 0;
+  double most = 0, bytes = 0;
   for (const std::string& l : fx::split_lines(fx::read_file(listing)))
-    if (std::sscanf(l.c_str(), " Buffer Latency: %lf usec", &us) == 1)
-      most = std::max(most, us);
-  return most / 1000;
+    if (std::sscanf(l.c_str(), " pulse.attr.tlength = \"%lf\"", &bytes) == 1)
+      most = std::max(most, bytes);
+  return most / 4 / 44.1;
 }
 
 // The recorder's own notes: frames it lost, and the clock its stamps rest on.
