@@ -34,6 +34,7 @@ struct Run {
   long quantum = 0, lost = 0;
   double pulse_buffer_ms = 0;
   std::string clock;
+  bool no_server = false;  // the server or the recorder never started
 };
 
 bool wait_for(const std::function<bool()>& done, double ms) {
@@ -107,6 +108,7 @@ long lost_frames(const std::string& stamps, std::string& clock) {
 Run one_run(const std::string& driver, const pw::Pcm& t1, const pw::Pcm& t2) {
   Run r;
   pw::SoundServer server;
+  r.no_server = true;
   if (!server.problem().empty()) return failed(r, server.problem());
   fx::TempDir dir;
   std::string raw = dir / "rec.raw", stamps = dir / "rec.stamps", ready = dir / "ready";
@@ -114,6 +116,7 @@ Run one_run(const std::string& driver, const pw::Pcm& t1, const pw::Pcm& t2) {
       pw::with_audio_priority({kRecorder, raw, stamps, ready, "90"}), dir / "rec.out");
   if (rec < 0 || !wait_for([&] { return std::filesystem::exists(ready); }, 5000))
     return failed(r, "sink_stamps did not start:\n" + server.logs());
+  r.no_server = false;
   std::string why = play(server, dir, driver);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(rec, SIGTERM);
@@ -157,6 +160,8 @@ int main(int argc, char** argv) {
   long quantum = 0, lost = 0;
   for (int i = 0; i < runs; ++i) {
     Run r = one_run(driver, t1, t2);
+    // A server that did not come up on a busy machine is asked for once more.
+    if (r.no_server) r = one_run(driver, t1, t2);
     if (!r.offset.problem.empty()) {
       std::fprintf(stderr, "av_offset: run %d: %s\n", i + 1, r.offset.problem.c_str());
       return 1;
