@@ -39,7 +39,7 @@ help:
 	@echo "make build   install and build only; the demo is then in $(BUILD)/run/"
 	@echo "make dist    the archive $(BUILD)/korpane-linux-x86_64.tar.gz"
 	@echo "make package the Debian package $(BUILD)/korpane_VERSION_ARCH.deb"
-	@echo "make bench   frame cost, start-up, memory and pacing as one table"
+	@echo "make bench   frame cost, start-up, memory, pacing and sound as one table"
 	@echo "make fuzz    each loader's fuzz target for FUZZ_SECONDS (600)"
 	@echo "make docs    remake docs/contact-sheet.jpg from the program's frames"
 	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
@@ -158,7 +158,7 @@ fuzz-build: test-deps
 fuzz: test-build fuzz-build
 	@FUZZ_TEST_SECONDS=$(FUZZ_SECONDS) $(STEP) fuzz
 
-# Frame cost, start-up, memory and pacing against their floors, as one table;
+# Frame cost, start-up, memory, pacing and sound against their floors, as one table;
 # on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.
 bench: test-build sdl2 sdl3
 	@bench/run-bench.sh $(BUILD)

@@ -9,6 +9,8 @@
 #   SDL3_LIBDIRS the three lib folders of the SDL 1.2 over SDL3, as a search
 #                path (default: BUILD_DIR/sdl3-stack/libdir); "" the same
 #   BENCH_REPS  start-up runs of each kind (default 7)
+#   BENCH_SOUND_RUNS  runs of the demo through PipeWire for the audio-video
+#               offset (default 3); 0 leaves its rows out
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
 # The video's render (video/make-video.sh) is timed once, on the system's library.
@@ -22,6 +24,7 @@ demo=$build/run/demo
 run=${BENCH_TREE:-$build/run}
 bin=$build/bench
 reps=${BENCH_REPS:-7}
+sound_runs=${BENCH_SOUND_RUNS:-3}
 tracks=(data/pilvikuja.ogg data/viking_rastuvo.ogg)
 top=$(mktemp -d /tmp/demo-bench-XXXXXX)
 if [ -n "${BENCH_KEEP:-}" ]; then
@@ -46,11 +49,12 @@ check_setup() {
     data/vorlak.png data/hautakivi.png data/velmon_hautakivi.png "${tracks[@]}"; do
     [ -f "$run/$f" ] || die "$run/$f is missing (build the assets target)"
   done
-  for f in "$demo" "$bin"/{bench_frames,startup_probe,pacing_probe,bare_probe} \
+  for f in "$demo" "$bin"/{bench_frames,startup_probe,pacing_probe,bare_probe,av_offset} \
     "$build/video/video_render"; do
     [ -x "$f" ] || die "$f is missing (build with DEMO_BENCH=ON)"
   done
-  for f in /usr/bin/time xvfb-run oggdec ffmpeg; do
+  for f in /usr/bin/time xvfb-run oggdec ffmpeg dbus-run-session pipewire wireplumber \
+    pipewire-pulse pactl; do
     command -v "$f" > /dev/null || die "$f is missing (scripts/install-deps.sh)"
   done
 }
@@ -190,6 +194,19 @@ summarise_pacing() {
   for what in pass_ms pass_us work_us; do stats "$what" < "$work/$what"; done
 }
 
+# The audio-video offset: the demo through a PipeWire server of its own,
+# sound from the pulse back end that each library reaches PipeWire by.
+measure_sound() {
+  [ "$sound_runs" -gt 0 ] || return 0
+  echo "bench: sound through PipeWire, $sound_runs runs of about 25 s..." >&2
+  local driver=pulse
+  [ "$1" = classic ] || driver=pulseaudio
+  (cd "$run" && lib_exports && E2E_DEMO=$demo E2E_RUN_DIR=$run \
+    "$bin/av_offset" --driver "$driver" --runs "$sound_runs") >> "$results" 2> "$work/sound.err" ||
+    { cat "$work/sound.err" >> "$work/err"; die "av_offset failed"; }
+  sed -n 's/^av_offset: /  /p' "$work/sound.err" >&2
+}
+
 # make video's render into a scratch folder: its wall time against the
 # demo's own length, its frames at 40 ms each.
 measure_video() {
@@ -208,7 +225,7 @@ measure_video() {
 
 print_table() {
   awk -v when="$(date '+%Y-%m-%d %H:%M')" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-    -v reps="$reps" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results \
+    -v reps="$reps" -v sound_runs="$sound_runs" -f "$here/table.awk" "$top"/classic/results "$top"/sdl2/results \
     "$top"/sdl3/results
 }
 
@@ -226,6 +243,7 @@ measure_on() {
   measure_startup
   measure_desktop_startup
   measure_runs
+  measure_sound "$1"
   [ "$1" != classic ] || measure_video
 }
 

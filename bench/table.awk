@@ -2,7 +2,7 @@
 # SDL 1.2 first, the SDL 1.2 over SDL2 second and the one over SDL3 third, and
 # prints every figure for the three side by side, the later two with their
 # ratios to the first, the floor or yardstick (of the first), the target and
-# whether each holds it. Variables: when, load, reps.
+# whether each holds it. Variables: when, load, reps, sound_runs.
 
 FILENAME == ARGV[1] { c[$1] = $2; next }
 FILENAME == ARGV[2] { s[$1] = $2; next }
@@ -160,6 +160,39 @@ function pacing() {
       work(t), ratio(t, "work_us_median"), "the same passes, flip included", "", "")
 }
 
+function offset(a) {
+  return have(a, "av_offset_ms_median") ? sprintf("%.1f ms (%.1f .. %.1f)",
+    a["av_offset_ms_median"], a["av_offset_ms_min"], a["av_offset_ms_max"]) : ""
+}
+
+function quantum(a) {
+  return have(a, "av_quantum") ? sprintf("%d, %.1f ms", a["av_quantum"],
+                                         a["av_quantum"] / 44.1) : ""
+}
+
+# The flip that starts track 2 to its first sample leaving the null sink,
+# against one mixer buffer (1024 frames) plus the server's quantum.
+function sound(   k, floor) {
+  k = "av_offset_ms_median"
+  if (!have(c, k) && !have(s, k) && !have(t, k)) return
+  printf "Sound on PipeWire (pulse back end into a null sink, median of %d runs)\n", sound_runs
+  floor = (1024 + c["av_quantum"]) / 44.1
+  row("  track 2's flip to its first sample out", offset(c), offset(s), ratio(s, k), offset(t),
+      ratio(t, k), sprintf("%.1f ms: mixer 23.2 + quantum %.1f", floor, c["av_quantum"] / 44.1),
+      "<= 80 ms (2 frames)", holds(c[k] <= 80, s[k] <= 80, t[k] <= 80, k))
+  row("    the server's quantum (frames, ms)", quantum(c), quantum(s), "", quantum(t), "",
+      "the graph's cycle", "", "")
+  k = "av_pulse_buffer_ms_median"
+  row("    the demo's pulse stream's buffer", val(c, k, "%.1f ms", 1), val(s, k, "%.1f ms", 1), "",
+      val(t, k, "%.1f ms", 1), "", "the server's tlength for it", "", "")
+  k = "av_request_to_flip_ms_median"
+  row("    its play request to that flip", val(c, k, "%.1f ms", 1), val(s, k, "%.1f ms", 1), "",
+      val(t, k, "%.1f ms", 1), "", "", "", "")
+  k = "av_lost"
+  row("    frames the recorder lost", val(c, k, "%d", 1), val(s, k, "%d", 1), "", val(t, k, "%d", 1),
+      "", "in all runs", "", "")
+}
+
 function video(   k, r) {
   print "Video (make video's render, the system's SDL 1.2)"
   k = "video_wall_us"
@@ -178,5 +211,6 @@ END {
   startup()
   memory()
   pacing()
+  sound()
   video()
 }

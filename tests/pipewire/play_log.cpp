@@ -2,8 +2,12 @@
 // and flip, "play|free|flip MONOTONIC_MS CLOCK_MS FRAMES", to the file that
 // DEMO_PLAY_LOG names, so that a test can time what it hears against what
 // the program asked for. FRAMES is the chunk's length in 16-bit stereo frames.
+// The file is opened once and each line goes out in one write(2), so that
+// a line costs the calling thread no more than one system call.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +22,26 @@ F next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// -1 when DEMO_PLAY_LOG is unset or cannot be opened.
+int log_fd() {
+  static const int fd = [] {
+    const char* path = std::getenv("DEMO_PLAY_LOG");
+    return path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }();
+  return fd;
+}
+
 void log_call(const char* what, const Mix_Chunk* chunk) {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const char* path = std::getenv("DEMO_PLAY_LOG");
-  if (!path) return;
-  FILE* f = std::fopen(path, "a");
-  if (!f) return;
-  std::fprintf(f, "%s %.3f %u %lu\n", what, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6,
-               SDL_GetTicks(), chunk ? static_cast<unsigned long>(chunk->alen / 4) : 0UL);
-  std::fclose(f);
+  int fd = log_fd();
+  if (fd < 0) return;
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "%s %.3f %u %lu\n", what,
+                        ts.tv_sec * 1e3 + ts.tv_nsec / 1e6, SDL_GetTicks(),
+                        chunk ? static_cast<unsigned long>(chunk->alen / 4) : 0UL);
+  if (n > 0 && write(fd, line, static_cast<size_t>(n)) != n)
+    std::fprintf(stderr, "play_log: write to DEMO_PLAY_LOG failed\n");
 }
 
 }  // namespace

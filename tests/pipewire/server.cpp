@@ -28,7 +28,7 @@ SoundServer::SoundServer() {
     problem_ = "cannot start dbus-run-session";
     return;
   }
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 500; ++i) {
     if (std::filesystem::exists(dir_ / "ready")) return;
     if (waitpid(group_, nullptr, WNOHANG) == group_) {
       group_ = -1;
@@ -37,7 +37,7 @@ SoundServer::SoundServer() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  problem_ = "the sound server was not ready within 10 s:\n" + logs();
+  problem_ = "the sound server was not ready within 25 s:\n" + logs();
 }
 
 SoundServer::~SoundServer() {
@@ -72,10 +72,15 @@ bool SoundServer::record(const std::string& path) {
   return recorder_ > 0;
 }
 
+pid_t SoundServer::start_client(const std::vector<std::string>& argv,
+                                const std::string& out) {
+  return spawn(argv, out, dir_ / "client.log");
+}
+
 std::string SoundServer::logs() const {
   std::string out;
-  for (const char* f : {"session.log", "parec.log", "pipewire.log", "wireplumber.log",
-                        "pipewire-pulse.log"})
+  for (const char* f : {"session.log", "parec.log", "client.log", "pipewire.log",
+                        "wireplumber.log", "pipewire-pulse.log"})
     out += std::string("--- ") + f + "\n" + fx::read_file(dir_ / f);
   return out;
 }

@@ -33,6 +33,9 @@ class SoundServer {
   // Records the sink as raw 16-bit stereo at 44.1 kHz into path until the
   // server stops; false if the recorder did not start.
   bool record(const std::string& path);
+  // Starts argv as another client of this server, standard output to `out`,
+  // standard error to the logs; its pid or -1. The caller ends and reaps it.
+  pid_t start_client(const std::vector<std::string>& argv, const std::string& out);
   std::string logs() const;  // the servers' own words, for failure messages
 
  private:

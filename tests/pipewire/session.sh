@@ -19,10 +19,11 @@ wireplumber > "$dir/wireplumber.log" 2>&1 &
 pipewire-pulse > "$dir/pipewire-pulse.log" 2>&1 &
 for _ in $(seq 100); do pactl info > /dev/null 2>&1 && break; sleep 0.05; done
 # The pulse server can answer before it takes modules ("Not supported"
-# seen once): asked again for up to five seconds.
-for i in $(seq 50); do
+# seen once, and for over five seconds on a machine at a load of 20):
+# asked again for up to fifteen seconds.
+for i in $(seq 150); do
   pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null 2>&1 && break
-  [ "$i" -lt 50 ] || pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null
+  [ "$i" -lt 150 ] || pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null
   sleep 0.1
 done
 pactl set-default-sink rec
