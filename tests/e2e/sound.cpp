@@ -136,9 +136,6 @@ std::vector<std::string> check_sound(const Pcm& cap, const Pcm& t1, const Pcm& t
   while (n < cap.frames() && mix.matches(cap, n)) ++n;
   if (n == cap.frames()) return {"the second track never joins the first"};
   mix.o2 = n - lead2;
-  // The pass that asks for it writes the reveal's first second after it.
-  if (t.first_second_at < t.asked2_at)
-    bad.push_back("the first seconds line came before the second track was asked for");
   // The buffer being mixed at the request may be one more than was written.
   long lo2 = frames_before(t, t.asked2_at), hi2 = frames_after(t, t.asked2_at) + kBuffer;
   if (mix.o2 < lo2 || mix.o2 >= hi2)

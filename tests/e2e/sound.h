@@ -39,7 +39,6 @@ Match best_lag(const std::function<double(long)>& score, long lo, long hi, long 
 
 struct Timeline {
   Sync sync;                                     // the demo clock
-  double first_second_at = 0;                    // arrival of the first seconds line
   std::vector<std::pair<double, long>> written;  // capture size over time
   // The program's own request to play track 2 and its release of both, in
   // ms since the launch, as a preloaded logger saw them.

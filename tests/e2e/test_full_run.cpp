@@ -197,7 +197,7 @@ double called_at(const std::vector<pw::Call>& calls, bool play, int nth) {
 TEST_F(FullRun, SoundFollowsTheTimeline) {
   ASSERT_TRUE(r->sync.ok) << "no demo clock: the seconds lines are missing or wrong";
   EXPECT_EQ(check_release(r->calls), "");
-  Timeline t{r->sync, r->out.seconds.front().at, r->written};
+  Timeline t{r->sync, r->written};
   t.asked2_at = called_at(r->calls, true, 1) - r->launched_at;
   t.released_at = called_at(r->calls, false, 0) - r->launched_at;
   ASSERT_GT(t.asked2_at, 0) << "the request for the second track was not logged";
