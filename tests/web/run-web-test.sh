@@ -4,7 +4,9 @@
 # run-web-test.sh WEB RUN_DIR WEB_TESTS [gtest options]
 # What the browser gave is kept in web-out/ of the current folder.
 # WEB_BROWSER=firefox has drive-firefox.js run it in headless Firefox
-# instead, kept in web-out-firefox/.
+# instead, kept in web-out-firefox/, with a sound server of its own to play
+# to: without one Firefox's stand-in output runs its audio clock some 6 %
+# slow, more on a loaded machine, and the page's sound falls behind the demo.
 set -euo pipefail
 web=$1
 run=$2
@@ -18,10 +20,25 @@ case ${WEB_BROWSER:-chromium} in
 esac
 rm -rf "$out"
 mkdir -p "$out"
+pids=() sound=
+cleanup() {
+  for p in "${pids[@]}"; do kill -- "$p" 2> /dev/null || true; done
+  [ -z "$sound" ] || { sleep 0.2; rm -rf "$sound"; }
+}
+trap cleanup EXIT
+if [ "$driver" = drive-firefox.js ]; then
+  # Its sockets' paths must stay short, so under /tmp; in a process group of
+  # its own (setsid), which the trap ends as a whole.
+  sound=$(mktemp -d)
+  setsid dbus-run-session -- "$here/../pipewire/session.sh" "$sound" > "$out/sound-server.log" 2>&1 &
+  pids+=(-$!)
+  for _ in $(seq 200); do [ -e "$sound/ready" ] && break; sleep 0.05; done
+  [ -e "$sound/ready" ] || { echo "run-web-test: no sound server after 10 s" >&2; exit 1; }
+  export PULSE_SERVER=unix:$sound/run/pulse/native
+fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$here/../../scripts/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
-server=$!
-trap 'kill "$server" 2> /dev/null || true' EXIT
+pids+=($!)
 for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2> /dev/null && break
   sleep 0.1
