@@ -8,7 +8,8 @@
 // and work.txt. Marionette can neither run a script before the page's own
 // nor shape the network, so the page comes through a server of this
 // script's own in front of URL, which puts the run's hooks at the top of
-// the page, sends slowly or refuses a file.
+// the page, sends slowly or refuses a file, and takes the large values the
+// page posts. The sound goes to the server that PULSE_SERVER names.
 // Firefox has no virtual time, so the page is watched as it plays: a shot is
 // read when the demo clock has passed its moment, and its clock is that of
 // the last drawing onto the canvas before the copy, so the frame's own
@@ -51,13 +52,24 @@ class Server {
   constructor(runs) {
     this.runs = runs;
     this.free = 0;  // when the slow link has sent what it was given
+    this.waiting = [];  // for the values pages post
+  }
+  // The next value a page posts to /value, as JSON.
+  nextValue() {
+    return new Promise((resolve) => this.waiting.push(resolve));
   }
   async start() {
     this.http = http.createServer((req, res) => this.serve(req, res).catch(() => res.destroy()));
     await new Promise((resolve) => this.http.listen(0, '127.0.0.1', resolve));
-    return `http://127.0.0.1:${this.http.address().port}/`;
+    this.url = `http://127.0.0.1:${this.http.address().port}/`;
   }
   async serve(req, res) {
+    if (req.method === 'POST' && req.url === '/value') {
+      const parts = [];
+      for await (const d of req) parts.push(d);
+      res.end();
+      return this.waiting.shift()(JSON.parse(Buffer.concat(parts).toString()));
+    }
     const [, name, file] = req.url.match(/^\/([^/]*)\/([^?]*)/) || [];
     const run = this.runs[name];
     if (!run || file === run.refuse) {
@@ -125,9 +137,14 @@ class Firefox {
     const pref = ([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`;
     const lines = Object.entries(prefs).map(pref);
     fs.writeFileSync(path.join(this.profile, 'user.js'), lines.join(''));
-    // In a process group of its own, so that its content processes end with it.
-    this.proc = spawn('firefox-esr', ['--headless', '--marionette', '--no-remote', '--profile',
-                                      this.profile, '--window-size=800,600', 'about:blank'], {
+    // In a process group of its own, so that its content processes end with
+    // it. As root, at a higher priority, as the sound tests run their
+    // recorder: the page's sound must keep pace with its sink on a loaded
+    // machine, or the context's clock falls behind the demo's.
+    const args = ['firefox-esr', '--headless', '--marionette', '--no-remote', '--profile',
+                  this.profile, '--window-size=800,600', 'about:blank'];
+    if (process.getuid() === 0) args.unshift('nice', '-n', '-10');
+    this.proc = spawn(args[0], args.slice(1), {
       stdio: ['ignore', 'ignore', 'pipe'],
       detached: true,
       env: { ...process.env, MOZ_HEADLESS: '1' },
@@ -344,7 +361,7 @@ async function shoot(ff, now, shots) {
 // The whole timeline in real time: the shots at their moments, and the mixer
 // sampled every 200 ms of the demo clock until the page ends.
 async function fullRun(ff, server) {
-  await openPage(ff, `${server}timeline/`);
+  await openPage(ff, `${server.url}timeline/`);
   await click(ff);
   if ((await waitFor(ff, clock, 15000)) === undefined) fail('the demo did not start');
   const shots = new Map();
@@ -372,14 +389,22 @@ async function fullRun(ff, server) {
   // the first frame cannot be told from a machine slow to draw it, so here
   // work.txt alone shows that nothing was left to do after the click.
   pageHooks.writeRows(out, 'work.txt', await ff.run('return window.webWork;'));
-  await pageHooks.saveCapture((expr) => ff.run(`return ${expr};`), out);
+  // Marionette carries a large value slowly (about 0.1 s for each second of
+  // the recording), so the page posts those to the server. The post is a
+  // fetch after the click, so it comes after work.txt has been written.
+  const value = async (expr) => {
+    const posted = server.nextValue();
+    await ff.run(`fetch('/value', { method: 'POST', body: JSON.stringify(${expr} ?? null) });`);
+    return posted;
+  };
+  await pageHooks.saveCapture(value, out);
 }
 
 // The files at about 1.5 Mbit/s for two seconds, then at full speed; then
 // the click. loading.txt: ms since the page opened, tab, the overlay's
 // text; its last lines the click and the first drawing after it.
 async function loadingRun(ff, server) {
-  await openPage(ff, `${server}loading/`);
+  await openPage(ff, `${server.url}loading/`);
   await click(ff);
   await waitFor(ff, 'window.webDrawn', 5000);
   const seen = await ff.run('return window.webLoading;');
@@ -391,7 +416,7 @@ async function loadingRun(ff, server) {
 // demo.data answered with 404: the page must say so. failed.txt: the
 // overlay's text once it has failed, or after 15 s.
 async function failedRun(ff, server) {
-  await ff.send('WebDriver:Navigate', { url: `${server}failed/` });
+  await ff.send('WebDriver:Navigate', { url: `${server.url}failed/` });
   await waitFor(ff, 'document.body.dataset.loadError', 15000);
   const text = await ff.run("return document.getElementById('overlay').textContent;");
   pageHooks.writeRows(out, 'failed.txt', [[0, text]]);
@@ -448,11 +473,11 @@ async function main() {
   const ff = new Firefox();
   const server = new Server(runs);
   try {
-    const at = await server.start();
+    await server.start();
     await ff.connect();
-    await loadingRun(ff, at);
-    await failedRun(ff, at);
-    await fullRun(ff, at);
+    await loadingRun(ff, server);
+    await failedRun(ff, server);
+    await fullRun(ff, server);
     await escapeRun(ff);
   } catch (e) {
     fail(e.message);

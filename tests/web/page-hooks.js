@@ -155,21 +155,23 @@ function writeRows(dir, name, rows) {
 // One recorded block as 16-bit stereo in base64, with its first frame.
 const blockExpr = (k) => `(() => {
   const c = webSound.chunks[${k}];
-  const l = [].concat(...c.l.map((b) => Array.from(b)));
-  const r = [].concat(...c.r.map((b) => Array.from(b)));
-  const out = new Int16Array(2 * l.length);
-  for (let i = 0; i < l.length; ++i) {
-    out[2 * i] = Math.max(-32768, Math.min(32767, Math.round(l[i] * 32768)));
-    out[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(r[i] * 32768)));
-  }
-  let s = '';
+  const out = new Int16Array(2 * 128 * c.l.length);
+  const s16 = (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32768)));
+  for (let b = 0, o = 0; b < c.l.length; ++b)
+    for (let i = 0; i < c.l[b].length; ++i, o += 2) {
+      out[o] = s16(c.l[b][i]);
+      out[o + 1] = s16(c.r[b][i]);
+    }
   const bytes = new Uint8Array(out.buffer);
-  for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
   return { first: c.first, pcm: btoa(s) };
 })()`;
 
-// The recording as 16-bit stereo, read from the page a block at a time
-// through `evaluate` (an expression's value in the page). capture.raw: its
+// The recording as 16-bit stereo, read from the page 16 blocks at a time
+// through `evaluate` (an expression's value in the page), since each call
+// costs a round trip to the browser. capture.raw: its
 // frames, from context frame `first` on, silence where a block is missing;
 // capture.txt: the rate, tab, `first`; sound-calls.txt: the sources' calls.
 async function saveCapture(evaluate, dir) {
@@ -180,8 +182,13 @@ async function saveCapture(evaluate, dir) {
   const first = (await evaluate('webSound.chunks[0].first')) - delay;
   const parts = [];
   let expected = first;
-  for (let k = 0; k < n; ++k) {
-    const v = await evaluate(blockExpr(k));
+  const blocks = [];
+  for (let k = 0; k < n; k += 16) {
+    const batch = [];
+    for (let i = k; i < Math.min(n, k + 16); ++i) batch.push(blockExpr(i));
+    blocks.push(...(await evaluate(`[${batch.join(',')}]`)));
+  }
+  for (const v of blocks) {
     const at = v.first - delay;
     if (at > expected) parts.push(Buffer.alloc(4 * (at - expected)));
     const pcm = Buffer.from(v.pcm, 'base64');
