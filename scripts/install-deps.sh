@@ -43,10 +43,8 @@ package=(dpkg-dev binutils lintian desktop-file-utils appstream)
 windows=(mingw-w64 libz-mingw-w64-dev autoconf automake libtool make zip unzip "?wine" "?wine64"
          libx11-dev)
 # The browser version (make web) and its tests in headless Chromium and
-# Firefox; oggdec decodes the tracks that the test finds in the page's sound;
-# Firefox plays to a PipeWire server of the test's own.
-web=(emscripten node-acorn nodejs chromium firefox-esr python3 vorbis-tools
-     pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
+# Firefox; oggdec decodes the tracks that the test finds in the page's sound.
+web=(emscripten node-acorn nodejs chromium firefox-esr python3 vorbis-tools)
 # make video: the encoder; make test checks the video too.
 video=(ffmpeg)
 

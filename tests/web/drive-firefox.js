@@ -9,7 +9,7 @@
 // nor shape the network, so the page comes through a server of this
 // script's own in front of URL, which puts the run's hooks at the top of
 // the page, sends slowly or refuses a file, and takes the large values the
-// page posts. The sound goes to the server that PULSE_SERVER names.
+// page posts. The sound goes to Firefox's stand-in output.
 // Firefox has no virtual time, so the page is watched as it plays: a shot is
 // read when the demo clock has passed its moment, and its clock is that of
 // the last drawing onto the canvas before the copy, so the frame's own
@@ -129,6 +129,11 @@ const prefs = {
   // the demo's clock. The page still waits for the click to start.
   'media.autoplay.default': 0,
   'media.autoplay.block-webaudio': false,
+  // Without a sound server the context would stay suspended: Firefox's
+  // stand-in output then runs it, on a clock of its own, a few per cent off
+  // the wall's; every sound check but the spacing against the demo clock
+  // is judged on the context's own frames.
+  'media.cubeb.force_mock_context': true,
 };
 
 class Firefox {
@@ -138,12 +143,9 @@ class Firefox {
     const lines = Object.entries(prefs).map(pref);
     fs.writeFileSync(path.join(this.profile, 'user.js'), lines.join(''));
     // In a process group of its own, so that its content processes end with
-    // it. As root, at a higher priority, as the sound tests run their
-    // recorder: the page's sound must keep pace with its sink on a loaded
-    // machine, or the context's clock falls behind the demo's.
+    // it.
     const args = ['firefox-esr', '--headless', '--marionette', '--no-remote', '--profile',
                   this.profile, '--window-size=800,600', 'about:blank'];
-    if (process.getuid() === 0) args.unshift('nice', '-n', '-10');
     this.proc = spawn(args[0], args.slice(1), {
       stdio: ['ignore', 'ignore', 'pipe'],
       detached: true,
