@@ -1,8 +1,15 @@
 // Drives headless Firefox through Marionette, its remote protocol over TCP
-// (no packages needed): loads the page from URL, clicks start and runs the
-// whole timeline in real time, then once more with Escape, and writes to OUT
-// the files drive.js writes, for the same checks: console.txt, shots.txt
-// with NAME.ppm, errors.txt, sound.txt, end.txt, layout.txt and escape.txt.
+// (no packages needed): loads the page from URL under a slow network and
+// once with demo.data refused, clicks start and runs the whole timeline in
+// real time with its sound recorded, then once more with Escape, and writes
+// to OUT the files drive.js writes, for the same checks: loading.txt,
+// failed.txt, console.txt, shots.txt with NAME.ppm, errors.txt, sound.txt,
+// end.txt, layout.txt, escape.txt, capture.raw, capture.txt, sound-calls.txt
+// and work.txt. Marionette can neither run a script before the page's own
+// nor shape the network, so the page comes through a server of this
+// script's own in front of URL, which puts the run's hooks at the top of
+// the page, sends slowly or refuses a file, and takes the large values the
+// page posts. The sound goes to Firefox's stand-in output.
 // Firefox has no virtual time, so the page is watched as it plays: a shot is
 // read when the demo clock has passed its moment, and its clock is that of
 // the last drawing onto the canvas before the copy, so the frame's own
@@ -11,9 +18,11 @@
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
+const pageHooks = require('./page-hooks.js');
 
 const [url, out] = process.argv.slice(2);
 
@@ -23,6 +32,80 @@ function fail(msg) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A file of URL: its status, type and bytes.
+function get(from) {
+  return new Promise((resolve, reject) => http.get(from, (res) => {
+    const parts = [];
+    res.on('data', (d) => parts.push(d));
+    res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'],
+                                  body: Buffer.concat(parts) }));
+    res.on('error', reject);
+  }).on('error', reject));
+}
+
+// The files of URL under /RUN/ as run RUN of `runs` needs them: its `hooks`
+// at the top of the page, its `refuse` answered with 404 and, if it is
+// `slow`, everything for two seconds from the page's own request at about
+// 1.5 Mbit/s in all, as drive.js has Chromium's network do.
+class Server {
+  constructor(runs) {
+    this.runs = runs;
+    this.free = 0;  // when the slow link has sent what it was given
+    this.waiting = [];  // for the values pages post
+  }
+  // The next value a page posts to /value, as JSON.
+  nextValue() {
+    return new Promise((resolve) => this.waiting.push(resolve));
+  }
+  async start() {
+    this.http = http.createServer((req, res) => this.serve(req, res).catch(() => res.destroy()));
+    await new Promise((resolve) => this.http.listen(0, '127.0.0.1', resolve));
+    this.url = `http://127.0.0.1:${this.http.address().port}/`;
+  }
+  async serve(req, res) {
+    if (req.method === 'POST' && req.url === '/value') {
+      const parts = [];
+      for await (const d of req) parts.push(d);
+      res.end();
+      return this.waiting.shift()(JSON.parse(Buffer.concat(parts).toString()));
+    }
+    const [, name, file] = req.url.match(/^\/([^/]*)\/([^?]*)/) || [];
+    const run = this.runs[name];
+    if (!run || file === run.refuse) {
+      res.writeHead(404, { 'Content-Length': 0 });
+      return res.end();
+    }
+    const got = await get(new URL(file || 'index.html', url));
+    const headers = { 'Content-Type': got.type, 'Cache-Control': 'no-store' };
+    let body = got.body;
+    if (file === '' || file === 'index.html') {
+      if (run.slow) run.slowUntil = Date.now() + 2000;
+      const top = `<head>\n<script>${run.hooks || ''}</script>`;
+      body = Buffer.from(body.toString().replace('<head>', () => top));
+      headers['Content-Type'] = 'text/html; charset=utf-8';
+    }
+    headers['Content-Length'] = body.length;
+    res.writeHead(got.status, headers);
+    await this.send(res, body, run.slowUntil || 0);
+  }
+  // Piece by piece, each once the slow link would have carried it, until
+  // `until`; the rest at once.
+  async send(res, body, until) {
+    const perMs = 1.5e6 / 8 / 1000;
+    let at = 0;
+    for (; at < body.length && Date.now() < until; at += 4096) {
+      const piece = body.subarray(at, at + 4096);
+      this.free = Math.max(Date.now(), this.free) + piece.length / perMs;
+      await sleep(this.free - Date.now());
+      res.write(piece);
+    }
+    res.end(body.subarray(at));
+  }
+  close() {
+    if (this.http) this.http.close();
+  }
+}
 
 // Port 0: Firefox picks a free one and names it in the profile, so that
 // runs side by side never meet. The rest keeps it off the network and quiet.
@@ -41,9 +124,15 @@ const prefs = {
   'messaging-system.rsexperimentloader.enabled': false,
   'extensions.update.enabled': false,
   'browser.region.update.enabled': false,
-  // Without a sound server (as on a build machine) Firefox's audio context
-  // stays suspended; its stand-in output lets it run as a sound card would.
-  // The page still needs the click to start it.
+  // The sound's context runs from when the page makes it, as in Chromium's
+  // runs, so that the output's opening at the click is not counted against
+  // the demo's clock. The page still waits for the click to start.
+  'media.autoplay.default': 0,
+  'media.autoplay.block-webaudio': false,
+  // Without a sound server the context would stay suspended: Firefox's
+  // stand-in output then runs it, on a clock of its own, a few per cent off
+  // the wall's; every sound check but the spacing against the demo clock
+  // is judged on the context's own frames.
   'media.cubeb.force_mock_context': true,
 };
 
@@ -53,9 +142,11 @@ class Firefox {
     const pref = ([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`;
     const lines = Object.entries(prefs).map(pref);
     fs.writeFileSync(path.join(this.profile, 'user.js'), lines.join(''));
-    // In a process group of its own, so that its content processes end with it.
-    this.proc = spawn('firefox-esr', ['--headless', '--marionette', '--no-remote', '--profile',
-                                      this.profile, '--window-size=800,600', 'about:blank'], {
+    // In a process group of its own, so that its content processes end with
+    // it.
+    const args = ['firefox-esr', '--headless', '--marionette', '--no-remote', '--profile',
+                  this.profile, '--window-size=800,600', 'about:blank'];
+    this.proc = spawn(args[0], args.slice(1), {
       stdio: ['ignore', 'ignore', 'pipe'],
       detached: true,
       env: { ...process.env, MOZ_HEADLESS: '1' },
@@ -159,20 +250,18 @@ async function waitFor(ff, expr, timeoutMs) {
   }
 }
 
-async function openPage(ff) {
-  await ff.send('WebDriver:Navigate', { url });
+async function openPage(ff, at) {
+  await ff.send('WebDriver:Navigate', { url: at });
   const ready = "document.body.dataset.ready === '1' || document.body.dataset.loadError";
   const v = await waitFor(ff, ready, 90000);
   if (v === undefined) fail('the page was not ready to start after 90 s');
   if (v !== true) fail(`the page could not load ${v}`);
 }
 
-// Installed once the page is ready, before the click (nothing is printed or
-// drawn before; a failure to load shows as a page that never gets ready):
-// the console's lines stamped in ms since the click, the rest of the
-// console and the page's exceptions in ms since the hooks went in, and the
-// clock at each drawing onto the canvas.
-const hooks = `
+// Put at the top of the timeline's page: the console's lines stamped in ms
+// since the click, the rest of the console and the page's exceptions in ms
+// since the page opened, and the clock at each drawing onto the canvas.
+const timelineHooks = `(() => {
   window.webLines = [];
   window.webErrors = [];
   window.webDrawn = -1;
@@ -193,15 +282,22 @@ const hooks = `
   window.addEventListener('error', (e) => window.webErrors.push([Date.now() - t0, e.message]));
   window.addEventListener('unhandledrejection',
                           (e) => window.webErrors.push([Date.now() - t0, String(e.reason)]));
-  const screen = document.getElementById('screen');
   const proto = CanvasRenderingContext2D.prototype;
   for (const m of ['drawImage', 'putImageData', 'fillRect', 'clearRect']) {
     const f = proto[m];
     proto[m] = function (...args) {
-      if (this.canvas === screen) window.webDrawn = ${clock};
+      if (this.canvas.id === 'screen') window.webDrawn = ${clock};
       return f.apply(this, args);
     };
-  }`;
+  }
+})();`;
+
+// What each of the server's runs is given.
+const runs = {
+  loading: { hooks: pageHooks.stampLoading, slow: true },
+  failed: { refuse: 'demo.data' },
+  timeline: { hooks: timelineHooks + pageHooks.recordWork + pageHooks.tapAudio(true) },
+};
 
 async function click(ff) {
   const el = await ff.send('WebDriver:FindElement', { using: 'css selector', value: '#overlay' });
@@ -266,9 +362,8 @@ async function shoot(ff, now, shots) {
 
 // The whole timeline in real time: the shots at their moments, and the mixer
 // sampled every 200 ms of the demo clock until the page ends.
-async function fullRun(ff) {
-  await openPage(ff);
-  await ff.run(hooks);
+async function fullRun(ff, server) {
+  await openPage(ff, `${server.url}timeline/`);
   await click(ff);
   if ((await waitFor(ff, clock, 15000)) === undefined) fail('the demo did not start');
   const shots = new Map();
@@ -292,6 +387,41 @@ async function fullRun(ff) {
                    `${s.since}\t${s.status === null ? 'running' : s.status}\n`);
   fs.writeFileSync(path.join(out, 'console.txt'), text(await ff.run('return window.webLines;')));
   fs.writeFileSync(path.join(out, 'errors.txt'), text(await ff.run('return window.webErrors;')));
+  // No first-frame.txt: without virtual time the wait from the click to
+  // the first frame cannot be told from a machine slow to draw it, so here
+  // work.txt alone shows that nothing was left to do after the click.
+  pageHooks.writeRows(out, 'work.txt', await ff.run('return window.webWork;'));
+  // Marionette carries a large value slowly (about 0.1 s for each second of
+  // the recording), so the page posts those to the server. The post is a
+  // fetch after the click, so it comes after work.txt has been written.
+  const value = async (expr) => {
+    const posted = server.nextValue();
+    await ff.run(`fetch('/value', { method: 'POST', body: JSON.stringify(${expr} ?? null) });`);
+    return posted;
+  };
+  await pageHooks.saveCapture(value, out);
+}
+
+// The files at about 1.5 Mbit/s for two seconds, then at full speed; then
+// the click. loading.txt: ms since the page opened, tab, the overlay's
+// text; its last lines the click and the first drawing after it.
+async function loadingRun(ff, server) {
+  await openPage(ff, `${server.url}loading/`);
+  await click(ff);
+  await waitFor(ff, 'window.webDrawn', 5000);
+  const seen = await ff.run('return window.webLoading;');
+  const [clicked, drawn] = await ff.run('return [window.webClick, window.webDrawn];');
+  seen.push([clicked, 'click'], [drawn === null ? -1 : drawn, 'drawn']);
+  pageHooks.writeRows(out, 'loading.txt', seen);
+}
+
+// demo.data answered with 404: the page must say so. failed.txt: the
+// overlay's text once it has failed, or after 15 s.
+async function failedRun(ff, server) {
+  await ff.send('WebDriver:Navigate', { url: `${server.url}failed/` });
+  await waitFor(ff, 'document.body.dataset.loadError', 15000);
+  const text = await ff.run("return document.getElementById('overlay').textContent;");
+  pageHooks.writeRows(out, 'failed.txt', [[0, text]]);
 }
 
 // The canvas's place in the viewport, to a tenth of a pixel (Firefox keeps
@@ -317,7 +447,7 @@ async function setViewport(ff, w, h) {
 
 // Escape three seconds in: the page must end at once.
 async function escapeRun(ff) {
-  await openPage(ff);
+  await openPage(ff, url);
   await setViewport(ff, 1280, 720);
   const before = await ff.run(layoutScript);
   await click(ff);
@@ -340,17 +470,22 @@ async function escapeRun(ff) {
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });
-  // Well past the two runs' own bounds, so that nothing can hang the test.
+  // Well past the runs' own bounds, so that nothing can hang the test.
   setTimeout(() => fail('still running after 240 s'), 240000).unref();
   const ff = new Firefox();
+  const server = new Server(runs);
   try {
+    await server.start();
     await ff.connect();
-    await fullRun(ff);
+    await loadingRun(ff, server);
+    await failedRun(ff, server);
+    await fullRun(ff, server);
     await escapeRun(ff);
   } catch (e) {
     fail(e.message);
   } finally {
     await ff.close();
+    server.close();
   }
 }
 

@@ -15,13 +15,17 @@
 // the real-time run's sound capture.raw (16-bit stereo at the context's
 // rate), capture.txt (the rate, tab, the context's frame of its first) and
 // sound-calls.txt (demo clock, tab, "start" or "stop" and the context's
-// frame: the buffer sources').
+// frame: the buffer sources'); of the timeline's run work.txt (what the page
+// fetched, compiled and decoded, and the click, in the order they came; see
+// page-hooks.js) and first-frame.txt (ms of virtual time from the click to
+// the first drawing, tab, "virtual").
 // Usage: node drive.js URL OUT
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const hooks = require('./page-hooks.js');
 
 const [url, out] = process.argv.slice(2);
 // Demo clock moments of the real-run test's screenshots: the opening before
@@ -106,9 +110,7 @@ class Browser {
 }
 
 // Rows of [number, text] as lines of "number<TAB>text" in OUT/name.
-function writeRows(name, rows) {
-  fs.writeFileSync(path.join(out, name), rows.map((r) => `${r[0]}\t${r[1]}\n`).join(''));
-}
+const writeRows = (name, rows) => hooks.writeRows(out, name, rows);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -204,15 +206,26 @@ const soundExpr = `(() => {
 })()`;
 
 // The page's own clock runs in virtual time below, so the console's lines
-// are stamped there, in ms since the click.
-const stampConsole = `
+// are stamped there, in ms since the click, and so is the first drawing on
+// the screen's canvas after it: virtual time only moves on over the page's
+// own waits (a timer, the network), never over a machine slow to run it.
+const stampConsole = `(() => {
   window.webLines = [];
   document.addEventListener('click', () => { window.webClicked = Date.now(); }, true);
   const log = console.log.bind(console);
   console.log = (...args) => {
     window.webLines.push([Date.now() - window.webClicked, args.join(' ')]);
     log(...args);
-  };`;
+  };
+  for (const name of ['drawImage', 'putImageData', 'fillRect']) {
+    const draw = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function(...args) {
+      if (this.canvas.id === 'screen' && window.webClicked && window.webFirst === undefined)
+        window.webFirst = Date.now() - window.webClicked;
+      return draw.apply(this, args);
+    };
+  }
+})();`;
 
 // Runs the page's clock ahead to demo clock `at` as fast as the page can
 // draw: Chromium's virtual time jumps over the sleeps, then stops there.
@@ -227,7 +240,7 @@ async function advanceTo(page, at) {
 // The whole timeline in virtual time: the shots at their moments, and the
 // mixer sampled every 200 ms until the page ends.
 async function fullRun(b) {
-  const page = await openPage(b, stampConsole);
+  const page = await openPage(b, stampConsole + hooks.recordWork);
   await waitReady(page);
   // Held from the click on: the program's own start-up then takes no demo
   // time however slowly the machine gets through it.
@@ -254,6 +267,8 @@ async function fullRun(b) {
   fs.writeFileSync(path.join(out, 'end.txt'), `${end}\t${status === undefined ? 'running' : status}\n`);
   writeRows('console.txt', await page.eval('window.webLines'));
   writeRows('errors.txt', page.errors);
+  writeRows('work.txt', await page.eval('window.webWork'));
+  writeRows('first-frame.txt', [[await page.eval('window.webFirst ?? -1'), 'virtual']]);
 }
 
 // The canvas's place in a 1280 x 720 window, and the overlay's text, before
@@ -265,26 +280,6 @@ const layoutExpr = `(() => {
           getComputedStyle(document.getElementById('screen')).imageRendering,
           getComputedStyle(o).display === 'none' ? '-' : o.textContent].join(' ');
 })()`;
-
-// The page's loading, its overlay's texts and the click's first frame,
-// stamped in the page itself (ms since it opened), so that a slow machine
-// does not bend what they say.
-const stampLoading = `
-  window.webLoading = [];
-  new MutationObserver(() => {
-    const o = document.getElementById('overlay');
-    if (o) window.webLoading.push([performance.now(), o.textContent]);
-  }).observe(document, { subtree: true, childList: true, characterData: true });
-  document.addEventListener('click', () => { window.webClick = performance.now(); }, true);
-  // The first of the program's drawing on the screen's canvas after it.
-  for (const name of ['drawImage', 'putImageData', 'fillRect']) {
-    const draw = CanvasRenderingContext2D.prototype[name];
-    CanvasRenderingContext2D.prototype[name] = function(...args) {
-      if (this.canvas.id === 'screen' && window.webClick && !window.webDrawn)
-        window.webDrawn = performance.now();
-      return draw.apply(this, args);
-    };
-  }`;
 
 // The files at about 1.5 Mbit/s for two seconds, then at full speed, so
 // that the overlay shows the bytes growing without a long wait; then the
@@ -298,7 +293,7 @@ async function loadingRun(b) {
                     { offline: false, latency: 20, downloadThroughput: 1.5e6 / 8,
                       uploadThroughput: 1.5e6 / 8 });
   };
-  const page = await openPage(b, stampLoading, throttle);
+  const page = await openPage(b, hooks.stampLoading, throttle);
   await sleep(2000);
   await page.send('Network.emulateNetworkConditions',
                   { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
@@ -330,105 +325,11 @@ async function failedRun(b) {
   await page.send('Page.close');
 }
 
-// The sound on its way to the speakers: whatever is connected to a
-// context's destination goes, delayed 1 s, to a recorder too, which runs on
-// the audio thread and stamps its blocks with the context's frame. The
-// delay lets the recorder, which loads asynchronously, have the sound from
-// the first sample on. The buffer sources' starts and stops are logged with
-// the demo clock and the context's frame.
-const tapAudio = `
-  window.webSound = { chunks: [], calls: [], rate: 0 };
-  const connect = AudioNode.prototype.connect;
-  const recorder = \`registerProcessor('recorder', class extends AudioWorkletProcessor {
-    constructor() { super(); this.l = []; this.r = []; }
-    process(inputs) {
-      // An input with nothing playing into it any more has no channels.
-      const i = inputs[0].length === 2 ? inputs[0] : [new Float32Array(128), new Float32Array(128)];
-      if (this.l.length === 0) this.first = currentFrame;
-      this.l.push(i[0].slice()); this.r.push(i[1].slice());
-      if (this.l.length === 64) {
-        this.port.postMessage({ first: this.first, l: this.l, r: this.r });
-        this.l = []; this.r = [];
-      }
-      return true;
-    }
-  });\`;
-  let tap;
-  function tapOf(ctx) {
-    if (tap) return tap;
-    tap = ctx.createDelay(2);
-    tap.delayTime.value = 1;
-    const mute = ctx.createGain();
-    mute.gain.value = 0;
-    connect.call(tap, mute);
-    connect.call(mute, ctx.destination);
-    webSound.rate = ctx.sampleRate;
-    const url = URL.createObjectURL(new Blob([recorder], { type: 'application/javascript' }));
-    ctx.audioWorklet.addModule(url).then(() => {
-      const rec = new AudioWorkletNode(ctx, 'recorder',
-        { outputChannelCount: [2], channelCount: 2, channelCountMode: 'explicit' });
-      rec.port.onmessage = (e) => webSound.chunks.push(e.data);
-      connect.call(tap, rec);
-      connect.call(rec, mute);
-    });
-    return tap;
-  }
-  AudioNode.prototype.connect = function(to, ...rest) {
-    const r = connect.call(this, to, ...rest);
-    if (to instanceof AudioDestinationNode) connect.call(this, tapOf(to.context));
-    return r;
-  };
-  const clock = () => (typeof SDL === 'object' && SDL.startTime ? Date.now() - SDL.startTime : -1);
-  for (const name of ['start', 'stop']) {
-    const call = AudioBufferSourceNode.prototype[name];
-    AudioBufferSourceNode.prototype[name] = function(...args) {
-      webSound.calls.push([clock(), name + ' ' + Math.round(this.context.currentTime * this.context.sampleRate)]);
-      return call.apply(this, args);
-    };
-  }`;
-
-// The recording as 16-bit stereo, read from the page a slice at a time.
-// capture.raw: its frames, from context frame `first` on, silence where a
-// block is missing; capture.txt: the rate, tab, `first`.
-async function saveCapture(page) {
-  const rate = await page.eval('webSound.rate');
-  const n = await page.eval('webSound.chunks.length');
-  if (!rate || !n) return writeRows('capture.txt', []);
-  const delay = rate;  // the tap's 1 s
-  const first = (await page.eval('webSound.chunks[0].first')) - delay;
-  const parts = [];
-  let expected = first;
-  for (let k = 0; k < n; ++k) {
-    const v = await page.eval(`(() => {
-      const c = webSound.chunks[${k}];
-      const l = [].concat(...c.l.map((b) => Array.from(b)));
-      const r = [].concat(...c.r.map((b) => Array.from(b)));
-      const out = new Int16Array(2 * l.length);
-      for (let i = 0; i < l.length; ++i) {
-        out[2 * i] = Math.max(-32768, Math.min(32767, Math.round(l[i] * 32768)));
-        out[2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(r[i] * 32768)));
-      }
-      let s = '';
-      const bytes = new Uint8Array(out.buffer);
-      for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
-      return { first: c.first, pcm: btoa(s) };
-    })()`);
-    const at = v.first - delay;
-    if (at > expected) parts.push(Buffer.alloc(4 * (at - expected)));
-    const pcm = Buffer.from(v.pcm, 'base64');
-    parts.push(pcm);
-    expected = at + pcm.length / 4;
-  }
-  fs.writeFileSync(path.join(out, 'capture.raw'), Buffer.concat(parts));
-  writeRows('capture.txt', [[rate, String(first)]]);
-  writeRows('sound-calls.txt', await page.eval('webSound.calls'));
-}
-
 // In real time, in a 1280 x 720 window: the layout before and after the
 // click, the sound recorded until demo clock 44000, past the first scene's
 // end, then Escape, which must end the page at once.
 async function realTimeRun(b) {
-  const page = await openPage(b, tapAudio);
+  const page = await openPage(b, hooks.tapAudio(false));
   await waitReady(page);
   await page.send('Emulation.setDeviceMetricsOverride',
                   { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
@@ -445,7 +346,7 @@ async function realTimeRun(b) {
   const status = await waitFor(page, endedExpr, 5000);
   fs.writeFileSync(path.join(out, 'escape.txt'),
                    `${Date.now() - pressed}\t${status === undefined ? 'running' : status}\n`);
-  await saveCapture(page);
+  await hooks.saveCapture((expr) => page.eval(expr), out);
 }
 
 async function main() {

@@ -4,7 +4,9 @@
 # run-web-test.sh WEB RUN_DIR WEB_TESTS [gtest options]
 # What the browser gave is kept in web-out/ of the current folder.
 # WEB_BROWSER=firefox has drive-firefox.js run it in headless Firefox
-# instead, kept in web-out-firefox/.
+# instead, kept in web-out-firefox/, with a sound server of its own to play
+# to: without one Firefox's stand-in output runs its audio clock some 6 %
+# slow, more on a loaded machine, and the page's sound falls behind the demo.
 set -euo pipefail
 web=$1
 run=$2
@@ -18,10 +20,14 @@ case ${WEB_BROWSER:-chromium} in
 esac
 rm -rf "$out"
 mkdir -p "$out"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -- "$p" 2> /dev/null || true; done
+}
+trap cleanup EXIT
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$here/../../scripts/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
-server=$!
-trap 'kill "$server" 2> /dev/null || true' EXIT
+pids+=($!)
 for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2> /dev/null && break
   sleep 0.1

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -198,6 +199,11 @@ TEST_F(Web, LoadingShowsTheBytesGrowingThenOffersTheClick) {
   ASSERT_NE(offer, 0u) << "no \"click to start\"";
 }
 
+// Everything was fetched, compiled and decoded before the click was offered,
+// so the click starts the program without a wait. The wall time from the
+// click to the first frame, which a loaded machine stretches, is shown; the
+// bound holds in virtual time, which moves on only over the page's own
+// waits (a timer, the network).
 TEST_F(Web, FirstFrameComesAtOnceAfterTheClick) {
   std::vector<Line> seen = rows("loading.txt");
   ASSERT_GE(seen.size(), 2u) << "no loading recorded";
@@ -205,8 +211,58 @@ TEST_F(Web, FirstFrameComesAtOnceAfterTheClick) {
   ASSERT_EQ(click.text, "click");
   ASSERT_EQ(drawn.text, "drawn");
   ASSERT_GE(drawn.at, 0) << "nothing drawn within 5 s of the click";
-  // Everything was fetched, compiled and decoded before the click was offered.
-  EXPECT_LE(drawn.at - click.at, 100) << "ms from the click to the first frame";
+  std::cout << "first frame " << drawn.at - click.at
+            << " ms of wall time after the click\n";
+  // Firefox has no virtual time: there the order of the page's work alone
+  // (the next test) shows that nothing was left to wait for.
+  if (env("WEB_BROWSER") == "firefox") GTEST_SKIP() << "no virtual time in Firefox";
+  std::vector<Line> first = rows("first-frame.txt");
+  ASSERT_EQ(first.size(), 1u) << "no first frame in the virtual-time run";
+  ASSERT_EQ(first[0].text, "virtual");
+  ASSERT_GE(first[0].at, 0) << "nothing drawn after the click in virtual time";
+  EXPECT_LE(first[0].at, 100) << "ms of virtual time from the click to the first frame";
+}
+
+// A piece of the page's work from work.txt: its kind and what it worked on.
+struct Work {
+  std::string what;
+  bool ended = false;
+};
+
+// work.txt: "start ID KIND WHAT", "end ID" and "click", in the order they
+// came in the page. Every fetch, compile, instantiation and decode must
+// have started and ended before the click, and each kind been seen.
+TEST_F(Web, NothingIsFetchedCompiledOrDecodedAfterTheClick) {
+  std::map<std::string, Work> work;
+  std::map<std::string, int> kinds;
+  bool clicked = false;
+  for (const Line& l : rows("work.txt")) {
+    std::istringstream in(l.text);
+    std::string word, id, kind, what;
+    in >> word >> id >> kind;
+    std::getline(in >> std::ws, what);
+    if (word == "click") {
+      clicked = true;
+    } else if (word == "start") {
+      if (clicked) ADD_FAILURE() << kind << " " << what << " started after the click";
+      work[id] = {kind + " " + what};
+      ++kinds[kind];
+    } else if (word == "end" && work.count(id)) {
+      if (clicked && !work[id].ended)
+        ADD_FAILURE() << work[id].what << " ended after the click";
+      work[id].ended = true;
+    } else {
+      ADD_FAILURE() << "not a line of work: " << l.text;
+    }
+  }
+  ASSERT_TRUE(clicked) << "no click among the page's work";
+  for (const auto& [id, w] : work)
+    if (!w.ended) ADD_FAILURE() << w.what << " never ended";
+  // The three files, the program and the two tracks.
+  EXPECT_GE(kinds["fetch"], 3);
+  EXPECT_GE(kinds["compile"], 1);
+  EXPECT_GE(kinds["instantiate"], 1);
+  EXPECT_GE(kinds["decode"], 2);
 }
 
 TEST_F(Web, SaysWhichFileCouldNotBeLoaded) {
@@ -304,8 +360,12 @@ TEST_F(Web, SecondTrackJoinsWhenTheDemoAskedForIt) {
             << pw::ms(h.m2.lag - h.starts[1].frame) << " ms after its start, "
             << heard_apart << " ms after track 1; the demo clock "
             << h.starts[1].clock - h.starts[0].clock << " ms\n";
-  EXPECT_NEAR(heard_apart, h.starts[1].clock - h.starts[0].clock, kCallMs + 40)
-      << "the demo clock and the sound apart";
+  // Firefox's stand-in output keeps a clock of its own, a few per cent off
+  // the wall's, so only Chromium's sound can keep the demo clock's spacing.
+  const char* browser = std::getenv("WEB_BROWSER");
+  if (!browser || std::string(browser) != "firefox")
+    EXPECT_NEAR(heard_apart, h.starts[1].clock - h.starts[0].clock, kCallMs + 40)
+        << "the demo clock and the sound apart";
   EXPECT_NEAR(pw::ms(h.m2.lag), pw::ms(h.starts[1].frame), kCallMs)
       << "track 2 heard away from its start";
   expect_unbroken("track 2", pw::without(h.cap.pcm, h.t1, h.lag1_late), h.t2, h.m2.lag,
