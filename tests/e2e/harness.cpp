@@ -201,6 +201,10 @@ bool Xvfb::start(int number) {
     std::vector<char*> argv = c_array(args);
     pid_ = fork();
     if (pid_ == 0) {
+      // A session of its own: the kernel shares the CPU between sessions
+      // first, and in the test's, beside the in-process tests, the server
+      // was kept for seconds from putting up the frames the demo waits on.
+      setsid();
       fcntl(fds[1], F_SETFD, 0);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
@@ -246,6 +250,7 @@ WindowManager::WindowManager(const Xvfb& x) {
     std::lock_guard<std::mutex> lock(spawn_mu);
     pid_ = fork();
     if (pid_ == 0) {
+      setsid();  // as the X server
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
