@@ -18,7 +18,7 @@ JOBS ?= 2
 
 # How many tests one ctest run of make test keeps going at once: the real
 # runs mostly sleep, and the build steps beside them run at a low priority.
-TEST_JOBS ?= 8
+TEST_JOBS ?= 16
 
 # The folders and settings of the build steps (tests/steps/run-step.sh),
 # for the Makefile's own targets and, through the test tree, for ctest.

@@ -32,17 +32,25 @@ namespace {
 // terminal open and its end of output is seen when its own program exits.
 std::mutex spawn_mu;
 
-// The test's environment without display or SDL settings, plus env.
+// The test's environment without display or SDL settings, plus env; the
+// program keeps its memory resident (support/resident.cpp), before any
+// library of env's LD_PRELOAD, unless env gives that as "".
 std::vector<std::string> child_env(const Env& env) {
   std::vector<std::string> out;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
     std::string name = kv.substr(0, kv.find('='));
     if (name == "DISPLAY" || name == "AUDIODEV" || name.rfind("SDL_", 0) == 0) continue;
-    if (env.count(name)) continue;
+    if (env.count(name) || name == "LD_PRELOAD") continue;
     out.push_back(kv);
   }
-  for (const auto& kv : env) out.push_back(kv.first + "=" + kv.second);
+  for (const auto& kv : env)
+    if (kv.first != "LD_PRELOAD") out.push_back(kv.first + "=" + kv.second);
+  auto preload = env.find("LD_PRELOAD");
+  if (preload == env.end())
+    out.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB);
+  else if (!preload->second.empty())
+    out.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + " " + preload->second);
   return out;
 }
 
@@ -198,7 +206,8 @@ bool Xvfb::start(int number) {
     std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number)};
     args.insert(args.end(), {"-screen", "0", screen_, "-nolisten", "tcp", "-noreset"});
     args.insert(args.end(), {"-displayfd", std::to_string(fds[1])});
-    std::vector<char*> argv = c_array(args);
+    std::vector<std::string> envs = child_env({});
+    std::vector<char*> argv = c_array(args), envp = c_array(envs);
     pid_ = fork();
     if (pid_ == 0) {
       // A session of its own: the kernel shares the CPU between sessions
@@ -209,7 +218,7 @@ bool Xvfb::start(int number) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execvp(argv[0], argv.data());
+      execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
   }

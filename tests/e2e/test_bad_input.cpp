@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "SDL.h"
 #include "SDL_image.h"
@@ -348,13 +350,15 @@ void run_case(const Case& c, Outcome& o) {
   o.sums_after = checksums(o.tree);
 }
 
-// Each case's step on `at_once` threads, a case at a time each.
+// Each case's step on `at_once` threads, a case at a time each, the threads
+// starting `stagger` apart.
 void each_case(const std::vector<Case>& cases, void (*step)(const Case&, Outcome&),
-               size_t at_once) {
+               size_t at_once, std::chrono::milliseconds stagger = {}) {
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
   for (size_t i = 0; i < std::min(at_once, cases.size()); ++i)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, i] {
+      std::this_thread::sleep_for(stagger * i);
       for (size_t k; (k = next++) < cases.size();)
         step(cases[k], *outcomes.at(cases[k].name));
     });
@@ -364,12 +368,13 @@ void each_case(const std::vector<Case>& cases, void (*step)(const Case&, Outcome
 // All trees are damaged first, so that the work of it does not slow the
 // start-up of the demos. Then ten demos side by side at most: eighteen over
 // the newer libraries, each a tenth of a core, kept two cores too busy for
-// their pace.
+// their pace. Their start-ups, a burst of loading each, come a quarter of a
+// second apart, so that they do not hold up the real runs beside them.
 void run_all(const std::vector<Case>& cases) {
   for (const Case& c : cases)
     if (!outcomes[c.name]) outcomes[c.name] = std::make_unique<Outcome>();
   each_case(cases, prepare, cases.size());
-  each_case(cases, run_case, 10);
+  each_case(cases, run_case, 10, std::chrono::milliseconds(250));
 }
 
 void expect_lines(const char* what, const std::vector<std::string>& got,

@@ -34,10 +34,13 @@ TEST(Memcheck, WholeTimelineHasNoErrorsAndLosesNothingOfItsOwn) {
   copy_tree(run_dir(), tree);
   std::string sums = checksums(tree);
   // At a low priority: it times nothing, and the real runs beside it do.
-  Demo d({"nice", "-n", "15", "valgrind", "--tool=memcheck", "--error-exitcode=99",
-          "--leak-check=full", "--errors-for-leak-kinds=definite",
-          "--suppressions=" E2E_SUPPRESSIONS, "--log-file=" + log, demo_exe()},
-         tree, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  Demo d(
+      {"nice", "-n", "15", "valgrind", "--tool=memcheck", "--error-exitcode=99",
+       "--leak-check=full", "--errors-for-leak-kinds=definite",
+       "--suppressions=" E2E_SUPPRESSIONS, "--log-file=" + log, demo_exe()},
+      tree,
+      // Nothing preloaded: locking valgrind's own memory would only slow it.
+      {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_PRELOAD", ""}});
   ASSERT_TRUE(d.wait_exit(300000)) << "still running after 300 s";
   std::string text = fx::read_file(log);
   EXPECT_EQ(d.status(), 0) << "99 means memcheck found errors:\n" << findings(text);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,21 +78,25 @@ void run_case(const QuitCase& c, Outcome& o) {
           {"DISPLAY", x.display()},
           {"SDL_AUDIODRIVER", "dummy"}});
   // In the reveal, where every pass writes a line, at mid-second, so that a
-  // report (about 25) is not taken for a second (21): half a second after
-  // the first line of second 21, however long the start-up took.
-  double second21 = 21500;
+  // report (about 25) is not taken for a second: half a second after the
+  // first line of second 21, or of the second after the first one seen when
+  // a slow start-up made the reveal begin later than that.
+  double send_at = 21500;
+  int second = 0;
   d.wait_lines(
       [&](const std::vector<Line>& lines) {
         if (!reveal_seen(lines)) return false;
-        for (const Line& l : split_output(lines).seconds)
-          if (l.text == "21") {
-            second21 = l.at + 500;
+        std::vector<Line> seconds = split_output(lines).seconds;
+        if (!second) second = std::max(21, std::stoi(seconds.back().text) + 1);
+        for (const Line& l : seconds)
+          if (l.text == std::to_string(second)) {
+            send_at = l.at + 500;
             return true;
           }
         return false;
       },
       40000);
-  d.sleep_until(second21);
+  d.sleep_until(send_at);
   o.sent_from = d.now();
   c.send(x, d);
   o.sent_to = d.now();

@@ -94,9 +94,12 @@ pid_t SoundServer::spawn(const std::vector<std::string>& argv_in, const std::str
   e2e::Env own = env();
   for (const auto& kv : own) envs.push_back(kv.first + "=" + kv.second);
   for (char** e = environ; *e; ++e) {
-    std::string kv = *e;
-    if (!own.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
+    std::string kv = *e, name = kv.substr(0, kv.find('='));
+    if (!own.count(name) && name != "LD_PRELOAD") envs.push_back(kv);
   }
+  // The servers and the recorder keep their memory resident, as the demo.
+  if (!own.count("LD_PRELOAD"))
+    envs.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB);
   std::vector<char*> argv, envp;
   for (std::string& s : args) argv.push_back(s.data());
   for (std::string& s : envs) envp.push_back(s.data());

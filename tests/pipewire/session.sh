@@ -26,6 +26,12 @@ for i in $(seq 150); do
   [ "$i" -lt 150 ] || pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null
   sleep 0.1
 done
-pactl set-default-sink rec
+# The sink appears a moment after its module loads ("Not supported" at once
+# once, beside the build steps): asked for the same fifteen seconds.
+for i in $(seq 150); do
+  pactl set-default-sink rec > /dev/null 2>&1 && break
+  [ "$i" -lt 150 ] || pactl set-default-sink rec
+  sleep 0.1
+done
 touch "$dir/ready"
 wait

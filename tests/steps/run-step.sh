@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One build step of the suite. make test has ctest run these beside the
 # real-time tests, which mostly sleep, so the steps use the CPU while the
-# demos wait; the Makefile's own targets run the same steps. Every step but
-# the real runs' own is at a low priority, so that the demos keep their pace.
+# demos wait; the Makefile's own targets run the same steps. A step and all
+# it starts (configure scripts, compilers, archivers) run at a low priority,
+# so that the demos beside it keep their pace.
 # Usage: tests/steps/run-step.sh STEP, STEP one of the cases below; the
 # folders come from the environment (defaults as in the Makefile).
 set -euo pipefail
@@ -21,19 +22,19 @@ JOBS=${JOBS:-2}
 export JOBS
 # ctest's exit code for a skipped test.
 skip=77
-low=(nice -n 15)
+renice -n 15 -p $$ > /dev/null
 
 # The demo built into folder $2 against the headers and .pc files of the
 # library installed in prefix $1.
 demo_against() {
   PKG_CONFIG_PATH=$1/lib/pkgconfig cmake -S . -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
-  "${low[@]}" cmake --build "$2" --target demo -j"$JOBS"
+  cmake --build "$2" --target demo -j"$JOBS"
 }
 
 # The SDL 1.2 over SDL2, and the demo against it when it was built from source.
 sdl2() {
-  "${low[@]}" scripts/sdl12-compat.sh "$BUILD" "$THIRD_PARTY"
+  scripts/sdl12-compat.sh "$BUILD" "$THIRD_PARTY"
   [ -d "$BUILD/sdl12-compat/prefix" ] || return 0
   demo_against "$(cd "$BUILD" && pwd)/sdl12-compat/prefix" "$SDL2_BUILD"
 }
@@ -42,7 +43,7 @@ sdl2() {
 # its top layer; without the sources there is nothing to build and the tests
 # on it say so and are skipped.
 sdl3() {
-  "${low[@]}" scripts/sdl3-stack.sh "$BUILD" "$THIRD_PARTY"
+  scripts/sdl3-stack.sh "$BUILD" "$THIRD_PARTY"
   [ -s "$BUILD/sdl3-stack/libdir" ] || return 0
   demo_against "$(cd "$BUILD" && pwd)/sdl3-stack/prefix" "$SDL3_BUILD"
 }
@@ -50,7 +51,7 @@ sdl3() {
 # The page through CMake's Emscripten support, on the native build's files.
 web() {
   emcmake cmake -S . -B "$WEB_BUILD" -DDEMO_WEB_RUN_DIR="$(cd "$BUILD/run" && pwd)" > /dev/null
-  "${low[@]}" cmake --build "$WEB_BUILD" -j"$JOBS"
+  cmake --build "$WEB_BUILD" -j"$JOBS"
 }
 
 # The Windows libraries cross-built from their sources, the demo against
@@ -60,13 +61,13 @@ windows() {
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
-  "${low[@]}" windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
+  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
   local prefix
   prefix=$(cd "$WIN_BUILD" && pwd)/prefix
   PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
     cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
-  "${low[@]}" cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
+  cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
   windows/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
 }
 
@@ -81,23 +82,25 @@ wine_prefix() {
 # The in-process and virtual-time tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 asan() {
-  cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON \
-    > /dev/null
-  "${low[@]}" cmake --build "$ASAN_BUILD" -j"$JOBS"
+  # -O1, as the sanitizers' own guides advise: at -O0 the sound analysis's
+  # tests took two minutes each.
+  cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+    "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DDEMO_SANITIZE=ON -DDEMO_TESTS=ON > /dev/null
+  cmake --build "$ASAN_BUILD" --target in_process_tests -j"$JOBS"
   cd "$ASAN_BUILD"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    "${low[@]}" ctest -L 'unit|vt' -j"$JOBS" --output-on-failure
+    ctest -L 'unit|vt' -j"$JOBS" --output-on-failure
 }
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.
 fuzz_build() {
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDEMO_FUZZ=ON -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
-  "${low[@]}" cmake --build "$FUZZ_BUILD" --target fuzz_picture fuzz_font fuzz_track -j"$JOBS"
+  cmake --build "$FUZZ_BUILD" --target fuzz_picture fuzz_font fuzz_track -j"$JOBS"
 }
 
 fuzz() {
-  "${low[@]}" tests/fuzz/run-fuzz.sh "$FUZZ_BUILD" "$BUILD/run" "$FUZZ_TEST_SECONDS" "$@"
+  tests/fuzz/run-fuzz.sh "$FUZZ_BUILD" "$BUILD/run" "$FUZZ_TEST_SECONDS" "$@"
 }
 
 case ${1:-} in
@@ -105,6 +108,6 @@ case ${1:-} in
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;
-  video) "${low[@]}" video/make-video.sh "$BUILD" ;;
+  video) video/make-video.sh "$BUILD" ;;
   *) echo "run-step: no step named '${1:-}'" >&2; exit 2 ;;
 esac

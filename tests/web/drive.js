@@ -44,7 +44,10 @@ function fail(msg) {
 }
 
 class Browser {
-  constructor() {
+  // `low`: at a low priority, for the runs that time nothing on the wall
+  // clock; the one in virtual time keeps the CPU busy while the real runs
+  // of the suite beside it need their pace.
+  constructor(low = false) {
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
     const flags = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -53,7 +56,8 @@ class Browser {
       `--user-data-dir=${this.profile}`, '--window-size=800,600', 'about:blank',
     ];
     // In a process group of its own, so that its helpers end with it.
-    this.proc = spawn('/usr/bin/chromium', flags, {
+    const cmd = low ? ['nice', '-n', '15', '/usr/bin/chromium'] : ['/usr/bin/chromium'];
+    this.proc = spawn(cmd[0], [...cmd.slice(1), ...flags], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
       detached: true,
     });
@@ -349,19 +353,21 @@ async function realTimeRun(b) {
   await hooks.saveCapture((expr) => page.eval(expr), out);
 }
 
-async function main() {
-  fs.mkdirSync(out, { recursive: true });
-  const b = new Browser();
+async function inBrowser(low, runs) {
+  const b = new Browser(low);
   try {
-    await loadingRun(b);
-    await failedRun(b);
-    await fullRun(b);
-    await realTimeRun(b);
+    for (const run of runs) await run(b);
   } catch (e) {
     fail(e.message);
   } finally {
     await b.close();
   }
+}
+
+async function main() {
+  fs.mkdirSync(out, { recursive: true });
+  await inBrowser(true, [loadingRun, failedRun, fullRun]);
+  await inBrowser(false, [realTimeRun]);
 }
 
 main();

@@ -363,9 +363,10 @@ TEST_F(Web, SecondTrackJoinsWhenTheDemoAskedForIt) {
   // Firefox's stand-in output keeps a clock of its own, a few per cent off
   // the wall's, so only Chromium's sound can keep the demo clock's spacing.
   const char* browser = std::getenv("WEB_BROWSER");
-  if (!browser || std::string(browser) != "firefox")
+  if (!browser || std::string(browser) != "firefox") {
     EXPECT_NEAR(heard_apart, h.starts[1].clock - h.starts[0].clock, kCallMs + 40)
         << "the demo clock and the sound apart";
+  }
   EXPECT_NEAR(pw::ms(h.m2.lag), pw::ms(h.starts[1].frame), kCallMs)
       << "track 2 heard away from its start";
   expect_unbroken("track 2", pw::without(h.cap.pcm, h.t1, h.lag1_late), h.t2, h.m2.lag,

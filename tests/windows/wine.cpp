@@ -112,7 +112,9 @@ Env wine_env(const e2e::Xvfb& x, const std::string& dir, bool sound) {
           // No menu entries or file associations in the home.
           {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"},
           {"HOME", home},
-          {"DISPLAY", x.display()}};
+          {"DISPLAY", x.display()},
+          // Nothing preloaded into Wine's loaders, some of them 32-bit.
+          {"LD_PRELOAD", ""}};
 }
 
 void end_wine(const Env& env) {
