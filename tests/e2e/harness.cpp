@@ -48,9 +48,9 @@ std::vector<std::string> child_env(const Env& env) {
     if (kv.first != "LD_PRELOAD") out.push_back(kv.first + "=" + kv.second);
   auto preload = env.find("LD_PRELOAD");
   if (preload == env.end())
-    out.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB);
+    out.push_back(resident_preload());
   else if (!preload->second.empty())
-    out.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + " " + preload->second);
+    out.push_back(resident_preload(preload->second));
   return out;
 }
 
@@ -428,6 +428,10 @@ std::string env_or(const char* name, const std::string& fallback) {
 }
 
 }  // namespace
+
+std::string resident_preload(const std::string& also) {
+  return std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + (also.empty() ? "" : " " + also);
+}
 
 std::string run_dir() {
   return env_or("E2E_RUN_DIR", E2E_RUN_DIR);

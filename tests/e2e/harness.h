@@ -181,6 +181,10 @@ bool installed_tree();
 // The folder the program is started from: E2E_CWD, else the tree it runs on.
 std::string start_dir(const std::string& tree);
 
+// The LD_PRELOAD entry of a program a real run starts: the library that keeps
+// its memory resident (support/resident.cpp), then `also` if given.
+std::string resident_preload(const std::string& also = "");
+
 // With E2E_KEEP set to a directory, a case's files and its time-stamped
 // output are copied there for a look after the run.
 void keep(const std::string& dir, const std::vector<Line>& lines);

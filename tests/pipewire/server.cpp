@@ -98,8 +98,7 @@ pid_t SoundServer::spawn(const std::vector<std::string>& argv_in, const std::str
     if (!own.count(name) && name != "LD_PRELOAD") envs.push_back(kv);
   }
   // The servers and the recorder keep their memory resident, as the demo.
-  if (!own.count("LD_PRELOAD"))
-    envs.push_back(std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB);
+  if (!own.count("LD_PRELOAD")) envs.push_back(e2e::resident_preload());
   std::vector<char*> argv, envp;
   for (std::string& s : args) argv.push_back(s.data());
   for (std::string& s : envs) envp.push_back(s.data());
