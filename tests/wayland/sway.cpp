@@ -75,7 +75,8 @@ Sway::Sway() {
                                      {"WLR_BACKENDS", "headless"},
                                      {"WLR_RENDERER", "pixman"},
                                      {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                     {"WLR_HEADLESS_OUTPUTS", "1"}});
+                                     {"WLR_HEADLESS_OUTPUTS", "1"},
+                                     {"LD_PRELOAD", ""}});
   if (!wait_ready()) problem_ += "; sway said: " + sway_->err();
 }
 
@@ -95,6 +96,9 @@ bool Sway::wait_ready() {
   }
   session_["XDG_RUNTIME_DIR"] = runtime_;
   session_["HOME"] = runtime_;
+  // Nothing preloaded into the session's user's programs: it may not read
+  // the build's folder, and only root locks memory anyway.
+  session_["LD_PRELOAD"] = "";
   if (!within(20, [&] {
         return run({"sh", "-c", "exec xdotool getdisplaygeometry > /dev/null"}) == 0;
       })) {
