@@ -32,28 +32,6 @@ namespace {
 // terminal open and its end of output is seen when its own program exits.
 std::mutex spawn_mu;
 
-// The test's environment without display or SDL settings, plus env; the
-// program keeps its memory resident (support/resident.cpp), before any
-// library of env's LD_PRELOAD, unless env gives that as "".
-std::vector<std::string> child_env(const Env& env) {
-  std::vector<std::string> out;
-  for (char** e = environ; *e; ++e) {
-    std::string kv = *e;
-    std::string name = kv.substr(0, kv.find('='));
-    if (name == "DISPLAY" || name == "AUDIODEV" || name.rfind("SDL_", 0) == 0) continue;
-    if (env.count(name) || name == "LD_PRELOAD") continue;
-    out.push_back(kv);
-  }
-  for (const auto& kv : env)
-    if (kv.first != "LD_PRELOAD") out.push_back(kv.first + "=" + kv.second);
-  auto preload = env.find("LD_PRELOAD");
-  if (preload == env.end())
-    out.push_back(resident_preload());
-  else if (!preload->second.empty())
-    out.push_back(resident_preload(preload->second));
-  return out;
-}
-
 std::vector<char*> c_array(std::vector<std::string>& v) {
   std::vector<char*> out;
   for (std::string& s : v) out.push_back(s.data());
@@ -427,10 +405,31 @@ std::string env_or(const char* name, const std::string& fallback) {
   return v && *v ? v : fallback;
 }
 
+// The LD_PRELOAD entry: the library that keeps a program's memory resident,
+// then `also` if given.
+std::string resident_preload(const std::string& also = "") {
+  return std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + (also.empty() ? "" : " " + also);
+}
+
 }  // namespace
 
-std::string resident_preload(const std::string& also) {
-  return std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + (also.empty() ? "" : " " + also);
+std::vector<std::string> child_env(const Env& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    std::string name = kv.substr(0, kv.find('='));
+    if (name == "DISPLAY" || name == "AUDIODEV" || name.rfind("SDL_", 0) == 0) continue;
+    if (env.count(name) || name == "LD_PRELOAD") continue;
+    out.push_back(kv);
+  }
+  for (const auto& kv : env)
+    if (kv.first != "LD_PRELOAD") out.push_back(kv.first + "=" + kv.second);
+  auto preload = env.find("LD_PRELOAD");
+  if (preload == env.end())
+    out.push_back(resident_preload());
+  else if (!preload->second.empty())
+    out.push_back(resident_preload(preload->second));
+  return out;
 }
 
 std::string run_dir() {

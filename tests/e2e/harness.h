@@ -181,9 +181,11 @@ bool installed_tree();
 // The folder the program is started from: E2E_CWD, else the tree it runs on.
 std::string start_dir(const std::string& tree);
 
-// The LD_PRELOAD entry of a program a real run starts: the library that keeps
-// its memory resident (support/resident.cpp), then `also` if given.
-std::string resident_preload(const std::string& also = "");
+// The environment of a program a real run starts: the test's own without
+// display or SDL settings, plus env. The program keeps its memory resident
+// (support/resident.cpp), before any library of env's LD_PRELOAD, unless env
+// gives that as "".
+std::vector<std::string> child_env(const Env& env);
 
 // With E2E_KEEP set to a directory, a case's files and its time-stamped
 // output are copied there for a look after the run.

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace pw {
 
 namespace {
@@ -31,6 +29,7 @@ SoundServer::SoundServer() {
   for (int i = 0; i < 500; ++i) {
     if (std::filesystem::exists(dir_ / "ready")) return;
     if (waitpid(group_, nullptr, WNOHANG) == group_) {
+      kill(-group_, SIGKILL);  // the servers it had started stay in its group
       group_ = -1;
       problem_ = "the sound server ended at start-up:\n" + logs();
       return;
@@ -89,16 +88,7 @@ std::string SoundServer::logs() const {
 // to `out`, standard error to `err`.
 pid_t SoundServer::spawn(const std::vector<std::string>& argv_in, const std::string& out,
                          const std::string& err) {
-  std::vector<std::string> args = argv_in;
-  std::vector<std::string> envs;
-  e2e::Env own = env();
-  for (const auto& kv : own) envs.push_back(kv.first + "=" + kv.second);
-  for (char** e = environ; *e; ++e) {
-    std::string kv = *e, name = kv.substr(0, kv.find('='));
-    if (!own.count(name) && name != "LD_PRELOAD") envs.push_back(kv);
-  }
-  // The servers and the recorder keep their memory resident, as the demo.
-  if (!own.count("LD_PRELOAD")) envs.push_back(e2e::resident_preload());
+  std::vector<std::string> args = argv_in, envs = e2e::child_env(env());
   std::vector<char*> argv, envp;
   for (std::string& s : args) argv.push_back(s.data());
   for (std::string& s : envs) envp.push_back(s.data());

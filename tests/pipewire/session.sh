@@ -18,20 +18,20 @@ for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.0
 wireplumber > "$dir/wireplumber.log" 2>&1 &
 pipewire-pulse > "$dir/pipewire-pulse.log" 2>&1 &
 for _ in $(seq 100); do pactl info > /dev/null 2>&1 && break; sleep 0.05; done
+# Runs a pactl request until it succeeds, for up to fifteen seconds, then
+# once more with its complaint shown.
+retry() {
+  for _ in $(seq 150); do
+    "$@" > /dev/null 2>&1 && return
+    sleep 0.1
+  done
+  "$@" > /dev/null
+}
 # The pulse server can answer before it takes modules ("Not supported"
-# seen once, and for over five seconds on a machine at a load of 20):
-# asked again for up to fifteen seconds.
-for i in $(seq 150); do
-  pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null 2>&1 && break
-  [ "$i" -lt 150 ] || pactl load-module module-null-sink sink_name=rec rate=44100 channels=2 > /dev/null
-  sleep 0.1
-done
-# The sink appears a moment after its module loads ("Not supported" at once
-# once, beside the build steps): asked for the same fifteen seconds.
-for i in $(seq 150); do
-  pactl set-default-sink rec > /dev/null 2>&1 && break
-  [ "$i" -lt 150 ] || pactl set-default-sink rec
-  sleep 0.1
-done
+# seen once, and for over five seconds on a machine at a load of 20), and
+# the sink appears a moment after its module loads ("Not supported" once,
+# beside the build steps).
+retry pactl load-module module-null-sink sink_name=rec rate=44100 channels=2
+retry pactl set-default-sink rec
 touch "$dir/ready"
 wait
