@@ -69,8 +69,9 @@ static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
 // that); PipeWire's pulse server keeps three quarters, and writing whole
 // chunks into it leaves a few milliseconds of margin: a late wake-up of the
 // sound thread drops the sound for one server cycle, heard as a click and the
-// music late from there on. 70 ms leaves them more than a chunk of margin.
-static char kSoundServerBuffer[] = "PULSE_LATENCY_MSEC=70";
+// music late from there on. 60 ms (45 kept) leaves them about a chunk of
+// margin and the sound still within two frames of the picture.
+static char kSoundServerBuffer[] = "PULSE_LATENCY_MSEC=60";
 
 static void set_unless_chosen(char* setting) {
   std::string name(setting, std::strchr(setting, '='));

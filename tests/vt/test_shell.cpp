@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sound server's buffer, set before the sound opens, unless the viewer
 // chose one.
 TEST(StartUp, SoundServerBufferHasAMarginUnlessChosen) {
-  const std::pair<const char*, const char*> cases[] = {{"", "70"}, {"120", "120"}};
+  const std::pair<const char*, const char*> cases[] = {{"", "60"}, {"120", "120"}};
   for (const auto& [chosen, expected] : cases) {
     VtRun r = vt_run({{"PULSE_LATENCY_MSEC", chosen}, {"VT_MODE_ERROR", "stopped here"}});
     EXPECT_EQ(r.trace.settings["PULSE_LATENCY_MSEC"], expected)
