@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +64,11 @@ Demo::Demo(const std::vector<std::string>& argv_in, const std::string& cwd,
   t0_ = Clock::now();
   pid_ = fork();
   if (pid_ == 0) {
-    login_tty(slave);  // the terminal becomes standard input, output and error
+    // The terminal becomes standard input, output and error, but not the
+    // controlling one: a session of its own would be weighed by the kernel
+    // against the whole test's session, builds included, whatever their
+    // priority.
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
     termios t;
     tcgetattr(1, &t);
     cfmakeraw(&t);  // "\n" stays "\n"
@@ -188,10 +191,6 @@ bool Xvfb::start(int number) {
     std::vector<char*> argv = c_array(args), envp = c_array(envs);
     pid_ = fork();
     if (pid_ == 0) {
-      // A session of its own: the kernel shares the CPU between sessions
-      // first, and in the test's, beside the in-process tests, the server
-      // was kept for seconds from putting up the frames the demo waits on.
-      setsid();
       fcntl(fds[1], F_SETFD, 0);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
@@ -237,7 +236,6 @@ WindowManager::WindowManager(const Xvfb& x) {
     std::lock_guard<std::mutex> lock(spawn_mu);
     pid_ = fork();
     if (pid_ == 0) {
-      setsid();  // as the X server
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
