@@ -264,6 +264,8 @@ std::vector<Case> damaged_cases() {
   const std::string track1 = "data/pilvikuja.ogg", track2 = "data/viking_rastuvo.ogg";
   // clang-format off
   return {
+      // First, so that its long load starts before the others' bursts.
+      {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},
       {"empty_arrow_png", cut(arrow, 0), kDummy, false, 0, cannot_load({arrow}), {}},
       {"truncated_rune_png", cut(rune, 0.5), kDummy, false, 0, cannot_load({rune}), {}},
       {"zero_size_pcx_backdrop", written("data/mmh.png", zero_size_pcx()), kDummy, false, 0,
@@ -285,7 +287,6 @@ std::vector<Case> damaged_cases() {
         "most 528 MiB"}, {}},
       {"rgb_backdrop_and_arrow", recoded("PNG24", 24), {}, true, 0, {}, {}},
       {"palette_backdrop_and_arrow", recoded("PNG8", 8), {}, true, 0, {}, {}},
-      {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},
       {"corrupt_first_track", corrupted(track1), kDummy, false, 0, {}, kNoFirstTrack},
       {"empty_second_track", cut(track2, 0), kDummy, false, 0, {}, {}},
       {"no_data_directory", removed("data"), kDummy, false, 0, cannot_load_data(),
