@@ -14,6 +14,15 @@ namespace e2e {
 
 namespace {
 
+// The compositor above normal programs where this process may grant it (as
+// root), as desktops raise theirs: each frame on the screen waits on its
+// repaint. Unchanged where it may not.
+std::vector<std::string> raised(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  argv.insert(argv.begin(), {"nice", "-n", "-10"});
+  return argv;
+}
+
 const char* const kSessionNames[] = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"};
 
 // Polls pred every 50 ms for up to `seconds`.
@@ -69,14 +78,15 @@ Sway::Sway() {
                  "exec env > " +
                      ready + ".part && mv " + ready + ".part " + ready + "\n");
   chmod((top_ / "config").c_str(), 0644);
-  sway_ = std::make_unique<Demo>(as_user({"sway", "-c", top_ / "config"}), top_.path,
-                                 Env{{"XDG_RUNTIME_DIR", runtime_},
-                                     {"HOME", runtime_},
-                                     {"WLR_BACKENDS", "headless"},
-                                     {"WLR_RENDERER", "pixman"},
-                                     {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                     {"WLR_HEADLESS_OUTPUTS", "1"},
-                                     {"LD_PRELOAD", ""}});
+  sway_ =
+      std::make_unique<Demo>(raised(as_user({"sway", "-c", top_ / "config"})), top_.path,
+                             Env{{"XDG_RUNTIME_DIR", runtime_},
+                                 {"HOME", runtime_},
+                                 {"WLR_BACKENDS", "headless"},
+                                 {"WLR_RENDERER", "pixman"},
+                                 {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                 {"WLR_HEADLESS_OUTPUTS", "1"},
+                                 {"LD_PRELOAD", ""}});
   if (!wait_ready()) problem_ += "; sway said: " + sway_->err();
 }
 

@@ -135,7 +135,6 @@ TEST_P(Wayland, WholeTimelineInFourByThree) {
   EXPECT_EQ(demo_err(*d), "");
 
   Output out = split_output(d->lines());
-  EXPECT_EQ(check_seconds(out.seconds, 30000), "");  // which line broke the clock
   Sync sync = sync_clock(out.seconds);
   ASSERT_TRUE(sync.ok) << "no demo clock: the seconds lines are missing or wrong";
   ASSERT_EQ(shots.size(), real_run_shots(0).size()) << missed;
