@@ -66,7 +66,7 @@ std::string play(pw::SoundServer& server, const fx::TempDir& dir,
               {"SDL_AUDIODRIVER", driver},
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", log}});
-  e2e::Demo d(pw::with_audio_priority({e2e::demo_exe()}), e2e::start_dir(tree), env);
+  e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
   bool flipped = d.wait_lines(
       [&](const std::vector<e2e::Line>&) { return track2_flipped(log); }, 60000);
   if (flipped) {
@@ -112,8 +112,8 @@ Run one_run(const std::string& driver, const pw::Pcm& t1, const pw::Pcm& t2) {
   if (!server.problem().empty()) return failed(r, server.problem());
   fx::TempDir dir;
   std::string raw = dir / "rec.raw", stamps = dir / "rec.stamps", ready = dir / "ready";
-  pid_t rec = server.start_client(
-      pw::with_audio_priority({kRecorder, raw, stamps, ready, "90"}), dir / "rec.out");
+  pid_t rec = server.start_client(e2e::raised({kRecorder, raw, stamps, ready, "90"}),
+                                  dir / "rec.out");
   if (rec < 0 || !wait_for([&] { return std::filesystem::exists(ready); }, 5000))
     return failed(r, "sink_stamps did not start:\n" + server.logs());
   r.no_server = false;

@@ -430,6 +430,12 @@ std::vector<std::string> child_env(const Env& env) {
   return out;
 }
 
+std::vector<std::string> raised(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  argv.insert(argv.begin(), {"nice", "-n", "-10"});
+  return argv;
+}
+
 std::string run_dir() {
   return env_or("E2E_RUN_DIR", E2E_RUN_DIR);
 }

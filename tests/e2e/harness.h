@@ -187,6 +187,13 @@ std::string start_dir(const std::string& tree);
 // gives that as "".
 std::vector<std::string> child_env(const Env& env);
 
+// argv run at a raised priority where this process may grant one (as root),
+// as desktops raise their audio threads and compositors: a sound client or a
+// compositor is then served in time however busy the machine, and a test run
+// beside busy programs measures the program, not the load. Unchanged where
+// it may not.
+std::vector<std::string> raised(std::vector<std::string> argv);
+
 // With E2E_KEEP set to a directory, a case's files and its time-stamped
 // output are copied there for a look after the run.
 void keep(const std::string& dir, const std::vector<Line>& lines);

@@ -54,20 +54,12 @@ e2e::Env SoundServer::env() const {
           {"PULSE_SERVER", "unix:" + (dir_ / "run/pulse/native")}};
 }
 
-std::vector<std::string> with_audio_priority(const std::vector<std::string>& argv) {
-  if (geteuid() != 0) return argv;
-  std::vector<std::string> out = {"nice", "-n", "-10"};
-  out.insert(out.end(), argv.begin(), argv.end());
-  return out;
-}
-
 bool SoundServer::record(const std::string& path) {
   // The recorder too, and with room to fall behind: samples it drops would
   // read as the demo's. Its latency shifts the whole recording alike.
-  recorder_ =
-      spawn(with_audio_priority({"parec", "-d", "rec.monitor", "--raw", "--format=s16le",
+  recorder_ = spawn(e2e::raised({"parec", "-d", "rec.monitor", "--raw", "--format=s16le",
                                  "--rate=44100", "--channels=2", "--latency-msec=200"}),
-            path, dir_ / "parec.log");
+                    path, dir_ / "parec.log");
   return recorder_ > 0;
 }
 

@@ -13,12 +13,6 @@
 
 namespace pw {
 
-// argv run at a raised priority where this process may grant one (as root):
-// a sound client is served in time on a desktop however busy, since desktops
-// raise their audio threads; a test run beside busy programs would otherwise
-// measure the load, not the sound path. Unchanged where it may not.
-std::vector<std::string> with_audio_priority(const std::vector<std::string>& argv);
-
 class SoundServer {
  public:
   SoundServer();

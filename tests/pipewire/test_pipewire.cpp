@@ -82,7 +82,7 @@ void play(Recorded& r, const std::string& driver) {
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", r.dir / "calls.log"}});
   {
-    e2e::Demo d(with_audio_priority({e2e::demo_exe()}), e2e::start_dir(tree), env);
+    e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
     d.wait_exit(70000);
     r.status = d.status();
     r.err = d.err();

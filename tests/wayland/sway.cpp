@@ -14,15 +14,6 @@ namespace e2e {
 
 namespace {
 
-// The compositor above normal programs where this process may grant it (as
-// root), as desktops raise theirs: each frame on the screen waits on its
-// repaint. Unchanged where it may not.
-std::vector<std::string> raised(std::vector<std::string> argv) {
-  if (geteuid() != 0) return argv;
-  argv.insert(argv.begin(), {"nice", "-n", "-10"});
-  return argv;
-}
-
 const char* const kSessionNames[] = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"};
 
 // Polls pred every 50 ms for up to `seconds`.
