@@ -3,12 +3,15 @@
 // first plays on without a break until the second joins it, the second
 // joins when the program asked for it, and all is silent after the first
 // scene. The audio driver is the case's parameter; the library is whatever
-// the test runs on (tests/e2e/on-stack.sh).
+// the test runs on (tests/e2e/on-stack.sh). A run whose every fault came
+// just after the machine stopped one of the test's CPUs says nothing of the
+// program and is made again, up to three runs in all.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,12 +19,14 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "harness.h"
 #include "heard.h"
 #include "output.h"
 #include "server.h"
 #include "sound.h"
+#include "stops.h"
 
 namespace pw {
 namespace {
@@ -31,6 +36,12 @@ const long kSlack = frames(1);    // a jump over this is heard
 const long kWindow = frames(50);  // the continuity check's window
 const double kFrameMs = 40;       // one frame of the demo
 const double kFound = 0.9;        // the correlation that places a track
+const int kAttempts = 3;
+const double kStopMs = 30;  // a CPU not run that long starves the sink
+// A fault is the machine's when heard within a second after a stop, or up to
+// 200 ms before it and as much again as the machine stopped in all, since a
+// frame's time is reckoned from track 1's request and each stop can move it.
+const double kStopBefore = 1000, kStopAfter = 200;
 
 struct Recorded {
   fx::TempDir dir;
@@ -43,6 +54,9 @@ struct Recorded {
   Pcm rec, t1, t2;
   Match m1, m2;
   long lag1_late = 0;  // track 1's lag where track 2 joins
+  Followed f1, f2;     // track 1 until track 2 joins; track 2 until the release
+  std::vector<Stop> stops;
+  int attempt = 1;
 };
 
 std::string text(const char* fmt, double a, double b = 0, double c = 0) {
@@ -81,6 +95,7 @@ void play(Recorded& r, const std::string& driver) {
               {"SDL_AUDIODRIVER", driver},
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", r.dir / "calls.log"}});
+  StopWatch watch(kStopMs);
   {
     e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
     d.wait_exit(70000);
@@ -89,6 +104,7 @@ void play(Recorded& r, const std::string& driver) {
     r.lines = d.lines();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last of the sink
+  r.stops = watch.stops();
   r.calls = read_calls(r.dir / "calls.log");
   r.rec = e2e::read_pcm(capture);
   r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
@@ -115,10 +131,68 @@ double pass_around(const Recorded& r, unsigned clock) {
   return before >= 0 && after >= 0 ? after - before : 0;
 }
 
-// The demo clock at recording frame n, taking track 1's first frame to play
-// when it was asked for.
+// The demo clock and the monotonic ms at recording frame n, taking track 1's
+// first frame to play when it was asked for.
 double clock_at(const Recorded& r, long n) {
   return of_kind(r, true)[0].clock + ms(n - r.m1.lag);
+}
+double time_at(const Recorded& r, long n) {
+  return of_kind(r, true)[0].at + ms(n - r.m1.lag);
+}
+
+// How much later than asked (ms) track 2 is heard to start, and the sound
+// to stop after the first scene.
+double start_late(const Recorded& r) {
+  std::vector<Call> p = of_kind(r, true);
+  return ms(r.m2.lag - r.m1.lag) - (p[1].at - p[0].at);
+}
+double stop_late(const Recorded& r) {
+  double asked = of_kind(r, false)[0].at - of_kind(r, true)[0].at;
+  return ms(final_silence(r.rec) - r.m1.lag) - asked;
+}
+
+// The stop of the machine that explains a fault heard at monotonic ms `at`,
+// as words, or "". `before`: how long before it a stop still counts.
+std::string machine_stop(const Recorded& r, double at, double before = kStopBefore) {
+  double after = kStopAfter;
+  for (const Stop& s : r.stops) after += s.stolen;
+  const Stop* s = stop_near(r.stops, at, before, after);
+  return s ? text(" (CPU %.0f was not run for %.0f ms, %.0f ms before it)", s->cpu,
+                  s->stolen, at - s->from)
+           : "";
+}
+// For a time reckoned from track 1's start, any stop since then explains it:
+// each one can delay what follows it.
+std::string machine_stop_since(const Recorded& r, double at) {
+  return machine_stop(r, at, at - of_kind(r, true)[0].at + kStopBefore);
+}
+
+// Each fault of the run with the machine's stop it follows; "" when it has
+// none, or one that no stop explains.
+std::string machine_faults(const Recorded& r) {
+  if (r.m1.score < kFound || r.m2.score < kFound) return "";
+  struct Fault {
+    double at;
+    const char* what;
+    bool since;  // reckoned from track 1's start
+  };
+  std::vector<Fault> faults;
+  for (const Followed* f : {&r.f1, &r.f2}) {
+    for (const Jump& j : f->jumps) faults.push_back({time_at(r, j.at), "a jump", false});
+    for (long w : f->lost) faults.push_back({time_at(r, w), "a lost window", false});
+  }
+  std::vector<Call> p = of_kind(r, true), freed = of_kind(r, false);
+  if (std::fabs(start_late(r)) > kFrameMs)
+    faults.push_back({p[1].at, "track 2's start", true});
+  if (freed.size() == 2 && std::fabs(stop_late(r)) > kFrameMs)
+    faults.push_back({freed[0].at, "the silence", true});
+  std::string why;
+  for (const Fault& f : faults) {
+    std::string stop = f.since ? machine_stop_since(r, f.at) : machine_stop(r, f.at);
+    if (stop.empty()) return "";
+    why += f.what + stop + "\n";
+  }
+  return why;
 }
 
 class PipeWireRun : public testing::TestWithParam<std::string> {
@@ -127,10 +201,15 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
   static Recorded& run() {
     static std::map<std::string, std::unique_ptr<Recorded>> runs;
     auto& r = runs[GetParam()];
-    if (!r) {
+    for (int attempt = 1; !r; ++attempt) {
       r = std::make_unique<Recorded>();
+      r->attempt = attempt;
       play(*r, GetParam());
       place_tracks(*r);
+      std::string why = machine_faults(*r);
+      if (why.empty() || attempt == kAttempts) break;
+      std::cout << "run " << attempt << " set aside, its faults the machine's:\n" << why;
+      r.reset();
     }
     return *r;
   }
@@ -151,6 +230,10 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
             .lag;
     r.m2 = find_track(without(r.rec, r.t1, lag1), r.t2, guess, frames(1000));
     r.lag1_late = lag1;
+    if (r.m1.score < kFound || r.m2.score < kFound) return;
+    r.f1 = follow(r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag, kWindow, kSlack);
+    r.f2 = follow(without(r.rec, r.t1, lag1), r.t2, r.m2.lag, r.m2.lag,
+                  final_silence(r.rec) - kWindow, kWindow, kSlack);
   }
   void SetUp() override {
     const Recorded& r = run();
@@ -162,6 +245,11 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(PipeWireRun, EndsByItselfWithSound) {
+  std::cout << "run " << run().attempt << " of up to " << kAttempts << "\n";
+  for (const Stop& s : run().stops)
+    std::cout << text(
+        "the machine did not run CPU %.0f for %.0f ms from clock %.0f\n", s.cpu, s.stolen,
+        s.from - of_kind(run(), true)[0].at + of_kind(run(), true)[0].clock);
   EXPECT_EQ(run().status, 0);
   EXPECT_EQ(run().err.find("without sound"), std::string::npos) << run().err;
 }
@@ -174,17 +262,18 @@ TEST_P(PipeWireRun, BothTracksAreFound) {
 }
 
 // Every jump and lost window of a track followed through [from, to).
-void expect_unbroken(const Recorded& r, const std::string& name, const Pcm& rec,
-                     const Pcm& track, long lag, long from, long to) {
-  Followed f = follow(rec, track, lag, from, to, kWindow, kSlack);
+void expect_unbroken(const Recorded& r, const std::string& name, const Followed& f,
+                     long from, long to) {
   for (const Jump& j : f.jumps)
     ADD_FAILURE() << name
                   << text(" jumps by %+.1f ms at clock %.0f ms", ms(j.by),
                           clock_at(r, j.at))
-                  << (j.by > 0 ? " (a gap or repeat)" : " (a skip)");
+                  << (j.by > 0 ? " (a gap or repeat)" : " (a skip)")
+                  << machine_stop(r, time_at(r, j.at));
   for (long w : f.lost)
     ADD_FAILURE() << name
-                  << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w));
+                  << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w))
+                  << machine_stop(r, time_at(r, w));
   std::cout << name << ": " << f.jumps.size() << " jumps, " << f.lost.size()
             << " windows lost over " << ms(to - from) << " ms\n";
 }
@@ -192,7 +281,7 @@ void expect_unbroken(const Recorded& r, const std::string& name, const Pcm& rec,
 TEST_P(PipeWireRun, FirstTrackPlaysOnUntilTheSecondJoins) {
   const Recorded& r = run();
   ASSERT_GE(r.m1.score, kFound);
-  expect_unbroken(r, "track 1", r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag);
+  expect_unbroken(r, "track 1", r.f1, r.m1.lag, r.m2.lag);
 }
 
 // Not asked of the program as such, but it tells a lost stretch from a
@@ -200,8 +289,7 @@ TEST_P(PipeWireRun, FirstTrackPlaysOnUntilTheSecondJoins) {
 TEST_P(PipeWireRun, SecondTrackPlaysOnUntilTheRelease) {
   const Recorded& r = run();
   ASSERT_GE(r.m2.score, kFound);
-  expect_unbroken(r, "track 2", without(r.rec, r.t1, r.lag1_late), r.t2, r.m2.lag,
-                  r.m2.lag, final_silence(r.rec) - kWindow);
+  expect_unbroken(r, "track 2", r.f2, r.m2.lag, final_silence(r.rec) - kWindow);
 }
 
 TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
@@ -209,12 +297,12 @@ TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
   ASSERT_GE(r.m1.score, kFound);
   ASSERT_GE(r.m2.score, kFound);
   std::vector<Call> p = of_kind(r, true);
-  double heard = ms(r.m2.lag - r.m1.lag), asked = p[1].at - p[0].at;
+  double asked = p[1].at - p[0].at;
   std::cout << text(
       "track 2 starts %.1f ms after track 1; the requests are %.1f ms "
       "apart (%+.1f ms)\n",
-      heard, asked, heard - asked);
-  EXPECT_NEAR(heard, asked, kFrameMs);
+      asked + start_late(r), asked, start_late(r));
+  EXPECT_LE(std::fabs(start_late(r)), kFrameMs) << machine_stop_since(r, p[1].at);
 }
 
 TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
@@ -230,12 +318,13 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
   EXPECT_LE(freed[0].clock, 40000 + std::max(kFrameMs, pass))
       << "its pass took " << pass << " ms";
   long stop = final_silence(r.rec);
-  double heard = ms(stop - r.m1.lag), asked = freed[0].at - p[0].at;
+  double asked = freed[0].at - p[0].at;
   std::cout << text(
       "the sound stops %.1f ms after track 1 starts; the release is "
       "%.1f ms after its request (%+.1f ms)\n",
-      heard, asked, heard - asked);
-  EXPECT_NEAR(heard, asked, kFrameMs) << "sound until clock " << clock_at(r, stop);
+      asked + stop_late(r), asked, stop_late(r));
+  EXPECT_LE(std::fabs(stop_late(r)), kFrameMs)
+      << "sound until clock " << clock_at(r, stop) << machine_stop_since(r, freed[0].at);
   EXPECT_GE(clock_at(r, r.rec.frames()), 49000) << "the recording ends too early";
 }
 
