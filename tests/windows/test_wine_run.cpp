@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,7 +77,8 @@ class WinFullRun : public testing::Test {
     {
       e2e::Demo d({"wine", r->tree + "/korpane.exe"}, r->tree, env);
       e2e::Growth g(d, r->tree + "/stdout.txt");
-      if (!wait_window(x, d, 20000, &r->seen)) r->setup = "no SDL_app window";
+      if (!wait_window(x, d, 20000, &r->seen))
+        r->setup = "no SDL_app window within 20 s of the launch";
       for (const Planned& p : kShots) {
         if (!r->setup.empty()) break;
         d.sleep_until(r->seen + p.at);
@@ -88,6 +90,8 @@ class WinFullRun : public testing::Test {
       r->status = d.status();
       r->ended_at = d.ended_at();
     }
+    std::cout << "the window came " << r->seen << " ms after the launch, the end "
+              << r->ended_at << " ms after it\n";
     end_wine(env);
     r->err_left = exists(r->tree + "/stderr.txt");
     r->out_bytes = fx::read_file(r->tree + "/stdout.txt");
@@ -215,7 +219,7 @@ Outcome run_case(const Case& c) {
     e2e::Demo d({"wine", tree + "/korpane.exe"}, tree, env);
     double seen = 0;
     unsigned long w = wait_window(x, d, 20000, &seen);
-    if (!w) o.setup = "no SDL_app window";
+    if (!w) o.setup = "no SDL_app window within 20 s of the launch";
     d.sleep_until(seen + 3000);
     if (w && c.input == Input::escape)
       e2e::command({"xdotool", "key", "--delay", "0", "Escape"},

@@ -128,7 +128,10 @@ unsigned long wait_window(const e2e::Xvfb& x, e2e::Demo& d, double until, double
   unsigned long w = 0;
   while (!w && d.now() < until && !d.wait_exit(d.now())) {
     w = find_named(dpy, DefaultRootWindow(dpy), "SDL_app");
-    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Each look walks the whole tree, two round trips a window: every 5 ms,
+    // on cores shared with busy programs, that held up Wine's own requests
+    // to the X server until its window came 10 to over 20 s late.
+    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   *seen = d.now();
   XCloseDisplay(dpy);

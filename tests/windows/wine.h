@@ -30,7 +30,8 @@ Env wine_env(const e2e::Xvfb& x, const std::string& dir, bool sound);
 void end_wine(const Env& env);
 
 // The program's top-level X window (named SDL_app), polled for until
-// `until` ms since the launch; 0 if none. *seen: when it was found.
+// `until` ms since the launch; 0 if none. *seen: when it was found, to
+// within the 50 ms between looks.
 unsigned long wait_window(const e2e::Xvfb& x, e2e::Demo& d, double until, double* seen);
 // A window manager's close button: WM_DELETE_WINDOW, which Wine turns into
 // WM_CLOSE and SDL into SDL_QUIT. False if it could not be sent.
