@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -97,6 +98,10 @@ Demo::~Demo() {
 }
 
 void Demo::read_output() {
+  // Each line is timed as it comes: at normal priority beside busy programs
+  // (a raised program among them) this thread woke too late for the times
+  // to tell the demo clock. Raised where it may be, as root.
+  if (geteuid() == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
   char buf[4096];
   for (;;) {
     ssize_t n = read(master_, buf, sizeof buf);
