@@ -53,8 +53,7 @@ struct Recorded {
   std::vector<Call> calls;
   Pcm rec, t1, t2;
   Match m1, m2;
-  long lag1_late = 0;  // track 1's lag where track 2 joins
-  Followed f1, f2;     // track 1 until track 2 joins; track 2 until the release
+  Followed f1, f2;  // track 1 until track 2 joins; track 2 until the release
   std::vector<Stop> stops;
   int attempt = 1;
 };
@@ -228,12 +227,12 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
     long lag1 =
         follow(r.rec, r.t1, r.m1.lag, r.m1.lag, guess - frames(1000), kWindow, kSlack)
             .lag;
-    r.m2 = find_track(without(r.rec, r.t1, lag1), r.t2, guess, frames(1000));
-    r.lag1_late = lag1;
+    Pcm rest = without(r.rec, r.t1, lag1);
+    r.m2 = find_track(rest, r.t2, guess, frames(1000));
     if (r.m1.score < kFound || r.m2.score < kFound) return;
     r.f1 = follow(r.rec, r.t1, r.m1.lag, r.m1.lag, r.m2.lag, kWindow, kSlack);
-    r.f2 = follow(without(r.rec, r.t1, lag1), r.t2, r.m2.lag, r.m2.lag,
-                  final_silence(r.rec) - kWindow, kWindow, kSlack);
+    r.f2 = follow(rest, r.t2, r.m2.lag, r.m2.lag, final_silence(r.rec) - kWindow, kWindow,
+                  kSlack);
   }
   void SetUp() override {
     const Recorded& r = run();
