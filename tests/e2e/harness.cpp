@@ -32,6 +32,9 @@ namespace {
 // terminal open and its end of output is seen when its own program exits.
 std::mutex spawn_mu;
 
+// What a raised program or thread runs at, where this process may grant it.
+const int kRaisedNice = -10;
+
 std::vector<char*> c_array(std::vector<std::string>& v) {
   std::vector<char*> out;
   for (std::string& s : v) out.push_back(s.data());
@@ -101,7 +104,7 @@ void Demo::read_output() {
   // Each line is timed as it comes: at normal priority beside busy programs
   // (a raised program among them) this thread woke too late for the times
   // to tell the demo clock. Raised where it may be, as root.
-  if (geteuid() == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+  if (geteuid() == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRaisedNice);
   char buf[4096];
   for (;;) {
     ssize_t n = read(master_, buf, sizeof buf);
@@ -437,7 +440,7 @@ std::vector<std::string> child_env(const Env& env) {
 
 std::vector<std::string> raised(std::vector<std::string> argv) {
   if (geteuid() != 0) return argv;
-  argv.insert(argv.begin(), {"nice", "-n", "-10"});
+  argv.insert(argv.begin(), {"nice", "-n", std::to_string(kRaisedNice)});
   return argv;
 }
 

@@ -26,6 +26,10 @@ using e2e::Output;
 using e2e::Planned;
 using e2e::Shot;
 
+// How long Wine may take to put the program's window up.
+const double kWindowMs = 20000;
+const char* const kNoWindow = "no SDL_app window within 20 s of the launch";
+
 bool exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
@@ -77,8 +81,7 @@ class WinFullRun : public testing::Test {
     {
       e2e::Demo d({"wine", r->tree + "/korpane.exe"}, r->tree, env);
       e2e::Growth g(d, r->tree + "/stdout.txt");
-      if (!wait_window(x, d, 20000, &r->seen))
-        r->setup = "no SDL_app window within 20 s of the launch";
+      if (!wait_window(x, d, kWindowMs, &r->seen)) r->setup = kNoWindow;
       for (const Planned& p : kShots) {
         if (!r->setup.empty()) break;
         d.sleep_until(r->seen + p.at);
@@ -218,8 +221,8 @@ Outcome run_case(const Case& c) {
   {
     e2e::Demo d({"wine", tree + "/korpane.exe"}, tree, env);
     double seen = 0;
-    unsigned long w = wait_window(x, d, 20000, &seen);
-    if (!w) o.setup = "no SDL_app window within 20 s of the launch";
+    unsigned long w = wait_window(x, d, kWindowMs, &seen);
+    if (!w) o.setup = kNoWindow;
     d.sleep_until(seen + 3000);
     if (w && c.input == Input::escape)
       e2e::command({"xdotool", "key", "--delay", "0", "Escape"},
