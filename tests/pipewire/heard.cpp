@@ -38,11 +38,24 @@ std::vector<Call> read_calls(const std::string& path) {
     std::istringstream in(l);
     std::string what;
     Call c;
-    if (in >> what >> c.at >> c.clock >> c.frames) {
+    in >> what;
+    if (what != "play" && what != "free" && what != "flip") continue;
+    if (in >> c.at >> c.clock >> c.frames) {
       c.play = what == "play";
       c.flip = what == "flip";
       out.push_back(c);
     }
+  }
+  return out;
+}
+
+std::vector<double> read_mixes(const std::string& path) {
+  std::vector<double> out;
+  for (const std::string& l : fx::split_lines(fx::read_file(path))) {
+    std::istringstream in(l);
+    std::string what;
+    double at;
+    if (in >> what >> at && what == "mix") out.push_back(at);
   }
   return out;
 }

@@ -32,6 +32,8 @@ struct Call {
   long frames = 0;
 };
 std::vector<Call> read_calls(const std::string& path);
+// The starts of the mixer's passes (monotonic ms), "mix" lines of that log.
+std::vector<double> read_mixes(const std::string& path);
 
 // Where a track's first 100 ms of sound match the recording best, within
 // `radius` frames of the lag `guess`.

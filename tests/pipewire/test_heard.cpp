@@ -122,17 +122,21 @@ TEST(FinalSilence, IsWhereTheLastSoundEnds) {
   EXPECT_EQ(final_silence(p), 10);
 }
 
-TEST(ReadCalls, ReadsPlaysAndReleasesInOrder) {
+// The mixing passes come between the calls in the same log, and are no
+// releases.
+TEST(ReadCalls, ReadsPlaysAndReleasesInOrderAndTheMixesApart) {
   fx::TempDir d;
   fx::write_file(d / "calls.log",
-                 "play 1000.500 375 948150\nplay 20000.250 19809 926100\n"
-                 "free 40000.125 40009 948150\ngarbage\n");
+                 "mix 990.000 365 1024\nplay 1000.500 375 948150\nmix 1013.200 388 1024\n"
+                 "play 20000.250 19809 926100\nfree 40000.125 40009 948150\ngarbage\n"
+                 "mix 40010.000 40019 1024\n");
   std::vector<Call> c = read_calls(d / "calls.log");
   ASSERT_EQ(c.size(), 3u);
   EXPECT_TRUE(c[0].play && c[1].play && !c[2].play);
   EXPECT_DOUBLE_EQ(c[1].at, 20000.25);
   EXPECT_EQ(c[2].clock, 40009u);
   EXPECT_EQ(c[0].frames, 948150);
+  EXPECT_EQ(read_mixes(d / "calls.log"), (std::vector<double>{990, 1013.2, 40010}));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct Recorded {
   std::string err;
   std::vector<e2e::Line> lines;
   std::vector<Call> calls;
+  std::vector<double> mixes;  // the mixer's passes
   Pcm rec, t1, t2;
   Match m1, m2;
   Followed f1, f2;  // track 1 until track 2 joins; track 2 until the release
@@ -105,6 +106,7 @@ void play(Recorded& r, const std::string& driver) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last of the sink
   r.stops = watch.stops();
   r.calls = read_calls(r.dir / "calls.log");
+  r.mixes = read_mixes(r.dir / "calls.log");
   r.rec = e2e::read_pcm(capture);
   r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
   r.t2 = e2e::decode_ogg(tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
@@ -137,6 +139,25 @@ double clock_at(const Recorded& r, long n) {
 }
 double time_at(const Recorded& r, long n) {
   return of_kind(r, true)[0].at + ms(n - r.m1.lag);
+}
+
+// The first mixing pass after monotonic ms `at`, -1 when none.
+double mixed_at(const Recorded& r, double at) {
+  auto m = std::upper_bound(r.mixes.begin(), r.mixes.end(), at);
+  return m == r.mixes.end() ? -1 : *m;
+}
+
+// Where a time heard `heard` ms after track 1's start went, for a call at
+// monotonic ms `at`: to the mixer's waits for its next pass, which only the
+// moment of each request within the mixer's period decides, or to the way
+// from the mixer to the sink.
+std::string mixer_share(const Recorded& r, double at, double heard) {
+  double first = of_kind(r, true)[0].at, m1 = mixed_at(r, first), m = mixed_at(r, at);
+  if (m1 < 0 || m < 0) return "no mixing pass logged after the calls";
+  return text(
+      "the mixer took track 1 %.1f ms after its request and this %.1f ms after "
+      "its call; from the mixer on it is %+.1f ms off",
+      m1 - first, m - at, heard - (m - m1));
 }
 
 // How much later than asked (ms) track 2 is heard to start, and the sound
@@ -204,6 +225,7 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
       r = std::make_unique<Recorded>();
       r->attempt = attempt;
       play(*r, GetParam());
+      e2e::keep(r->dir.path, r->lines);
       place_tracks(*r);
       std::string why = machine_faults(*r);
       if (why.empty() || attempt == kAttempts) break;
@@ -301,7 +323,10 @@ TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
       "track 2 starts %.1f ms after track 1; the requests are %.1f ms "
       "apart (%+.1f ms)\n",
       asked + start_late(r), asked, start_late(r));
-  EXPECT_LE(std::fabs(start_late(r)), kFrameMs) << machine_stop_since(r, p[1].at);
+  std::string share = mixer_share(r, p[1].at, ms(r.m2.lag - r.m1.lag));
+  std::cout << share << "\n";
+  EXPECT_LE(std::fabs(start_late(r)), kFrameMs)
+      << share << machine_stop_since(r, p[1].at);
 }
 
 TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
@@ -322,8 +347,11 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
       "the sound stops %.1f ms after track 1 starts; the release is "
       "%.1f ms after its request (%+.1f ms)\n",
       asked + stop_late(r), asked, stop_late(r));
+  std::string share = mixer_share(r, freed[0].at, ms(stop - r.m1.lag));
+  std::cout << share << "\n";
   EXPECT_LE(std::fabs(stop_late(r)), kFrameMs)
-      << "sound until clock " << clock_at(r, stop) << machine_stop_since(r, freed[0].at);
+      << "sound until clock " << clock_at(r, stop) << "; " << share
+      << machine_stop_since(r, freed[0].at);
   EXPECT_GE(clock_at(r, r.rec.frames()), 49000) << "the recording ends too early";
 }
 
