@@ -4,9 +4,9 @@
 # run-web-test.sh WEB RUN_DIR WEB_TESTS [gtest options]
 # What the browser gave is kept in web-out/ of the current folder.
 # WEB_BROWSER=firefox has drive-firefox.js run it in headless Firefox
-# instead, kept in web-out-firefox/, with a sound server of its own to play
-# to: without one Firefox's stand-in output runs its audio clock some 6 %
-# slow, more on a loaded machine, and the page's sound falls behind the demo.
+# instead, kept in web-out-firefox/. Its sound goes to Firefox's stand-in
+# output, whose clock runs a few per cent off the wall's, so the checks
+# judge that sound on its own frames.
 set -euo pipefail
 web=$1
 run=$2
