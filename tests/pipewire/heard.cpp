@@ -49,15 +49,31 @@ std::vector<Call> read_calls(const std::string& path) {
   return out;
 }
 
-std::vector<double> read_mixes(const std::string& path) {
-  std::vector<double> out;
+std::vector<Pass> read_passes(const std::string& path) {
+  std::vector<Pass> out;
   for (const std::string& l : fx::split_lines(fx::read_file(path))) {
     std::istringstream in(l);
     std::string what;
-    double at;
-    if (in >> what >> at && what == "mix") out.push_back(at);
+    unsigned clock;
+    Pass p;
+    if (in >> what >> p.at >> clock >> p.frames && what == "mix") out.push_back(p);
   }
   return out;
+}
+
+double fell_behind(const std::vector<Pass>& passes, double from, double to) {
+  // Each pass's lateness on the first one's pace; the earliest so far sets
+  // the pace, as a mixer ahead of it only fills the buffer.
+  double late = 0, least = 0, most = 0;
+  const Pass* before = nullptr;
+  for (const Pass& p : passes) {
+    if (p.at < from || p.at > to) continue;
+    if (before) late += p.at - before->at - ms(before->frames);
+    least = std::min(least, late);
+    most = std::max(most, late - least);
+    before = &p;
+  }
+  return most;
 }
 
 Match find_track(const Pcm& rec, const Pcm& track, long guess, long radius) {

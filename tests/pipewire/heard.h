@@ -32,8 +32,17 @@ struct Call {
   long frames = 0;
 };
 std::vector<Call> read_calls(const std::string& path);
-// The starts of the mixer's passes (monotonic ms), "mix" lines of that log.
-std::vector<double> read_mixes(const std::string& path);
+// One pass of the mixer, "mix" in that log: when it started (monotonic ms)
+// and how many frames it mixed.
+struct Pass {
+  double at = 0;
+  long frames = 0;
+};
+std::vector<Pass> read_passes(const std::string& path);
+// The most that a pass starting in monotonic ms [from, to] came later than
+// the passes before it there set it to, each due one pass's length after the
+// one before: the sink waits for the mixer once that outgrows its buffer.
+double fell_behind(const std::vector<Pass>& passes, double from, double to);
 
 // Where a track's first 100 ms of sound match the recording best, within
 // `radius` frames of the lag `guess`.

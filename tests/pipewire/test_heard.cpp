@@ -136,7 +136,36 @@ TEST(ReadCalls, ReadsPlaysAndReleasesInOrderAndTheMixesApart) {
   EXPECT_DOUBLE_EQ(c[1].at, 20000.25);
   EXPECT_EQ(c[2].clock, 40009u);
   EXPECT_EQ(c[0].frames, 948150);
-  EXPECT_EQ(read_mixes(d / "calls.log"), (std::vector<double>{990, 1013.2, 40010}));
+  std::vector<Pass> m = read_passes(d / "calls.log");
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_DOUBLE_EQ(m[1].at, 1013.2);
+  EXPECT_EQ(m[2].frames, 1024);
+}
+
+// Passes of 441 frames, 10 ms each.
+std::vector<Pass> passes(std::vector<double> at) {
+  std::vector<Pass> out;
+  for (double a : at) out.push_back({a, 441});
+  return out;
+}
+
+TEST(FellBehind, IsTheMostAPassCameLaterThanThePaceBeforeIt) {
+  struct Case {
+    const char* name;
+    std::vector<double> at;
+    double from, to, behind;
+  } cases[] = {
+      {"on pace", {0, 10, 20, 30}, 0, 100, 0},
+      {"one pass late, the next on time", {0, 10, 25, 30, 40}, 0, 100, 5},
+      {"late and staying behind", {0, 10, 28, 38, 48}, 0, 100, 8},
+      {"lateness adds up", {0, 13, 26, 39}, 0, 100, 9},
+      {"an early pass sets the pace", {0, 10, 15, 25, 40}, 0, 100, 5},
+      {"a late pass outside the stretch", {0, 10, 50, 60}, 55, 100, 0},
+      {"the stretch before it", {0, 10, 50, 60}, 0, 30, 0},
+      {"no pass", {}, 0, 100, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(fell_behind(passes(c.at), c.from, c.to), c.behind, 1e-9) << c.name;
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // joins when the program asked for it, and all is silent after the first
 // scene. The audio driver is the case's parameter; the library is whatever
 // the test runs on (tests/e2e/on-stack.sh). A run whose every fault came
-// just after the machine stopped one of the test's CPUs says nothing of the
-// program and is made again, up to three runs in all.
+// just after the machine stopped one of the test's CPUs, or was a gap just
+// after the mixer's passes fell behind, away from the program's calls, says
+// nothing of the program and is made again, up to three runs in all.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ const double kStopMs = 30;  // a CPU not run that long starves the sink
 // 200 ms before it and as much again as the machine stopped in all, since a
 // frame's time is reckoned from track 1's request and each stop can move it.
 const double kStopBefore = 1000, kStopAfter = 200;
+// The mixer's passes that far behind their pace can empty the sink (SDL3's
+// pulse back end buffers a single pass): the sound's threads were not run in
+// time (clean runs mostly keep within 6 ms; the gaps seen came after 11 to
+// 43 ms). A gap heard then, as long as that
+// lateness and a pass more at most, is the machine's, unless the program
+// called the mixer in the second before it (or just after it, as what is
+// heard is timed from track 1's request).
+const double kBehindMs = 8, kCallBefore = 1000, kCallAfter = 100;
 
 struct Recorded {
   fx::TempDir dir;
@@ -51,7 +60,7 @@ struct Recorded {
   std::string err;
   std::vector<e2e::Line> lines;
   std::vector<Call> calls;
-  std::vector<double> mixes;  // the mixer's passes
+  std::vector<Pass> passes;  // the mixer's
   Pcm rec, t1, t2;
   Match m1, m2;
   Followed f1, f2;  // track 1 until track 2 joins; track 2 until the release
@@ -106,7 +115,7 @@ void play(Recorded& r, const std::string& driver) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last of the sink
   r.stops = watch.stops();
   r.calls = read_calls(r.dir / "calls.log");
-  r.mixes = read_mixes(r.dir / "calls.log");
+  r.passes = read_passes(r.dir / "calls.log");
   r.rec = e2e::read_pcm(capture);
   r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
   r.t2 = e2e::decode_ogg(tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
@@ -143,8 +152,9 @@ double time_at(const Recorded& r, long n) {
 
 // The first mixing pass after monotonic ms `at`, -1 when none.
 double mixed_at(const Recorded& r, double at) {
-  auto m = std::upper_bound(r.mixes.begin(), r.mixes.end(), at);
-  return m == r.mixes.end() ? -1 : *m;
+  auto m = std::upper_bound(r.passes.begin(), r.passes.end(), at,
+                            [](double t, const Pass& p) { return t < p.at; });
+  return m == r.passes.end() ? -1 : m->at;
 }
 
 // Where a time heard `heard` ms after track 1's start went, for a call at
@@ -187,18 +197,46 @@ std::string machine_stop_since(const Recorded& r, double at) {
   return machine_stop(r, at, at - of_kind(r, true)[0].at + kStopBefore);
 }
 
-// Each fault of the run with the machine's stop it follows; "" when it has
-// none, or one that no stop explains.
+// How far the mixer's passes that made the sound heard at monotonic ms `at`
+// fell behind their pace.
+double behind_at(const Recorded& r, double at) {
+  return fell_behind(r.passes, at - 300, at + 100);
+}
+// That as words when it can leave a gap; else "".
+std::string mixer_behind(const Recorded& r, double at) {
+  double behind = behind_at(r, at);
+  return behind >= kBehindMs
+             ? text(" (the mixer's passes fell %.1f ms behind their pace just before)",
+                    behind)
+             : "";
+}
+
+// A gap of `gap` ms heard at monotonic ms `at` that the machine's stop or the
+// mixer's late passes explain, and no call of the program's, as words; else "".
+std::string machine_gap(const Recorded& r, double at, double gap) {
+  std::string stop = machine_stop(r, at);
+  if (!stop.empty()) return stop;
+  for (const Call& c : r.calls)
+    if (!c.flip && c.at > at - kCallBefore && c.at < at + kCallAfter) return "";
+  double pass = r.passes.empty() ? 0 : ms(r.passes[0].frames);
+  return gap <= behind_at(r, at) + pass ? mixer_behind(r, at) : "";
+}
+
+// Each fault of the run with the machine's stop or late mixing it follows;
+// "" when it has none, or one that neither explains.
 std::string machine_faults(const Recorded& r) {
   if (r.m1.score < kFound || r.m2.score < kFound) return "";
   struct Fault {
     double at;
-    const char* what;
-    bool since;  // reckoned from track 1's start
+    std::string what;
+    bool since;      // reckoned from track 1's start
+    double gap = 0;  // ms, a jump that leaves a gap
   };
   std::vector<Fault> faults;
   for (const Followed* f : {&r.f1, &r.f2}) {
-    for (const Jump& j : f->jumps) faults.push_back({time_at(r, j.at), "a jump", false});
+    for (const Jump& j : f->jumps)
+      faults.push_back({time_at(r, j.at), text("a jump of %+.1f ms", ms(j.by)), false,
+                        std::max(0.0, ms(j.by))});
     for (long w : f->lost) faults.push_back({time_at(r, w), "a lost window", false});
   }
   std::vector<Call> p = of_kind(r, true), freed = of_kind(r, false);
@@ -208,7 +246,9 @@ std::string machine_faults(const Recorded& r) {
     faults.push_back({freed[0].at, "the silence", true});
   std::string why;
   for (const Fault& f : faults) {
-    std::string stop = f.since ? machine_stop_since(r, f.at) : machine_stop(r, f.at);
+    std::string stop = f.since     ? machine_stop_since(r, f.at)
+                       : f.gap > 0 ? machine_gap(r, f.at, f.gap)
+                                   : machine_stop(r, f.at);
     if (stop.empty()) return "";
     why += f.what + stop + "\n";
   }
@@ -290,7 +330,8 @@ void expect_unbroken(const Recorded& r, const std::string& name, const Followed&
                   << text(" jumps by %+.1f ms at clock %.0f ms", ms(j.by),
                           clock_at(r, j.at))
                   << (j.by > 0 ? " (a gap or repeat)" : " (a skip)")
-                  << machine_stop(r, time_at(r, j.at));
+                  << machine_stop(r, time_at(r, j.at))
+                  << mixer_behind(r, time_at(r, j.at));
   for (long w : f.lost)
     ADD_FAILURE() << name
                   << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w))
