@@ -30,34 +30,38 @@ bool quiet(const Pcm& p, long from, long len) {
   return e < 2 * 100.0 * len;
 }
 
+// One well-formed line of the logger's: "WHAT MONOTONIC_MS CLOCK_MS FRAMES".
+struct Logged {
+  std::string what;
+  double at = 0;
+  unsigned clock = 0;
+  long frames = 0;
+};
+
+std::vector<Logged> read_log(const std::string& path) {
+  std::vector<Logged> out;
+  for (const std::string& l : fx::split_lines(fx::read_file(path))) {
+    std::istringstream in(l);
+    Logged x;
+    if (in >> x.what >> x.at >> x.clock >> x.frames) out.push_back(x);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Call> read_calls(const std::string& path) {
   std::vector<Call> out;
-  for (const std::string& l : fx::split_lines(fx::read_file(path))) {
-    std::istringstream in(l);
-    std::string what;
-    Call c;
-    in >> what;
-    if (what != "play" && what != "free" && what != "flip") continue;
-    if (in >> c.at >> c.clock >> c.frames) {
-      c.play = what == "play";
-      c.flip = what == "flip";
-      out.push_back(c);
-    }
-  }
+  for (const Logged& x : read_log(path))
+    if (x.what == "play" || x.what == "free" || x.what == "flip")
+      out.push_back({x.what == "play", x.what == "flip", x.at, x.clock, x.frames});
   return out;
 }
 
 std::vector<Pass> read_passes(const std::string& path) {
   std::vector<Pass> out;
-  for (const std::string& l : fx::split_lines(fx::read_file(path))) {
-    std::istringstream in(l);
-    std::string what;
-    unsigned clock;
-    Pass p;
-    if (in >> what >> p.at >> clock >> p.frames && what == "mix") out.push_back(p);
-  }
+  for (const Logged& x : read_log(path))
+    if (x.what == "mix") out.push_back({x.at, x.frames});
   return out;
 }
 
