@@ -46,10 +46,10 @@ const double kStopBefore = 1000, kStopAfter = 200;
 // The mixer's passes that far behind their pace can empty the sink (SDL3's
 // pulse back end buffers a single pass): the sound's threads were not run in
 // time (clean runs mostly keep within 6 ms; the gaps seen came after 11 to
-// 43 ms). A gap heard then, as long as that
-// lateness and a pass more at most, is the machine's, unless the program
-// called the mixer in the second before it (or just after it, as what is
-// heard is timed from track 1's request).
+// 43 ms). A gap heard then, as long as that lateness and a pass more at
+// most, is the machine's, unless the program called the mixer in the second
+// before it (or just after it, as what is heard is timed from track 1's
+// request).
 const double kBehindMs = 8, kCallBefore = 1000, kCallAfter = 100;
 
 struct Recorded {
@@ -202,9 +202,8 @@ std::string machine_stop_since(const Recorded& r, double at) {
 double behind_at(const Recorded& r, double at) {
   return fell_behind(r.passes, at - 300, at + 100);
 }
-// That as words when it can leave a gap; else "".
-std::string mixer_behind(const Recorded& r, double at) {
-  double behind = behind_at(r, at);
+// Passes `behind` ms late as words when that can leave a gap; else "".
+std::string behind_words(double behind) {
   return behind >= kBehindMs
              ? text(" (the mixer's passes fell %.1f ms behind their pace just before)",
                     behind)
@@ -218,8 +217,8 @@ std::string machine_gap(const Recorded& r, double at, double gap) {
   if (!stop.empty()) return stop;
   for (const Call& c : r.calls)
     if (!c.flip && c.at > at - kCallBefore && c.at < at + kCallAfter) return "";
-  double pass = r.passes.empty() ? 0 : ms(r.passes[0].frames);
-  return gap <= behind_at(r, at) + pass ? mixer_behind(r, at) : "";
+  double pass = r.passes.empty() ? 0 : ms(r.passes[0].frames), behind = behind_at(r, at);
+  return gap <= behind + pass ? behind_words(behind) : "";
 }
 
 // Each fault of the run with the machine's stop or late mixing it follows;
@@ -331,7 +330,7 @@ void expect_unbroken(const Recorded& r, const std::string& name, const Followed&
                           clock_at(r, j.at))
                   << (j.by > 0 ? " (a gap or repeat)" : " (a skip)")
                   << machine_stop(r, time_at(r, j.at))
-                  << mixer_behind(r, time_at(r, j.at));
+                  << behind_words(behind_at(r, time_at(r, j.at)));
   for (long w : f.lost)
     ADD_FAILURE() << name
                   << text(" not heard in the 50 ms from clock %.0f", clock_at(r, w))
