@@ -35,7 +35,7 @@ space := $(empty) $(empty)
 help:
 	@echo "make run     install what the demo needs, build it and run it"
 	@echo "make test    the same, with the test tools, then the whole test suite"
-	@echo "make check   the in-process tests alone (unit, virtual time, assets): a minute"
+	@echo "make check   the in-process tests alone (unit, virtual time, assets): half a minute"
 	@echo "make build   install and build only; the demo is then in $(BUILD)/run/"
 	@echo "make dist    the archive $(BUILD)/korpane-linux-x86_64.tar.gz"
 	@echo "make package the Debian package $(BUILD)/korpane_VERSION_ARCH.deb"
