@@ -55,20 +55,31 @@ web() {
 }
 
 # The Windows libraries cross-built from their sources, the demo against
-# them, the zip, and the Wine prefix its runs use.
+# each SDL 1.2 and a zip of each: over SDL3 the default, the classic SDL
+# 1.2.15 beside it (windows/README.md says why).
 windows() {
   if [ ! -f "$THIRD_PARTY/SDL-1.2.15.tar.gz" ]; then
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
   windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
-  local prefix
-  prefix=$(cd "$WIN_BUILD" && pwd)/prefix
-  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
-    cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
+  local win
+  win=$(cd "$WIN_BUILD" && pwd)
+  windows_zip "$win" sdl3 korpane-win64 windows/README.txt
+  windows_zip "$win" classic korpane-win64-classic windows/README-classic.txt
+}
+
+# windows_zip WIN STACK NAME README: the demo against WIN/STACK's SDL 1.2,
+# built in WIN/demo-STACK, packed as WIN/NAME.zip.
+windows_zip() {
+  local win=$1 stack=$2 name=$3 readme=$4
+  local trees=("$win/$stack" "$win/common")
+  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH= \
+    cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
-  cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
-  windows/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
+  cmake --build "$win/demo-$stack" --target demo -j"$JOBS"
+  windows/windows-package.sh "$win" "$name" "$win/demo-$stack/run/demo.exe" "$BUILD/run" \
+    "$readme" "${trees[@]}"
 }
 
 wine_prefix() {
@@ -76,7 +87,11 @@ wine_prefix() {
     echo "step wine_prefix: wine is not installed, no Windows runs" >&2
     exit $skip
   fi
-  windows/wine-prefix.sh "$WIN_BUILD/wine"
+  # One for each zip, so that their runs go side by side; made at once.
+  windows/wine-prefix.sh "$WIN_BUILD/wine" &
+  local first=$!
+  windows/wine-prefix.sh "$WIN_BUILD/wine-classic" || { wait $first; exit 1; }
+  wait $first
 }
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
