@@ -30,7 +30,7 @@ empty :=
 space := $(empty) $(empty)
 
 .PHONY: help deps build test-build run test check bench docs clean sdl2 sdl3 fuzz \
-  fuzz-build dist package video windows windows-test-tree test-tree $(PARTS:%=test-%) web serve-web
+  fuzz-build dist package video windows windows-test-tree bench-windows test-tree $(PARTS:%=test-%) web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -160,8 +160,14 @@ fuzz: test-build fuzz-build
 
 # Frame cost, start-up, memory, pacing and sound against their floors, as one table;
 # on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.
-bench: test-build sdl2 sdl3
-	@bench/run-bench.sh $(BUILD)
+# Last the two Windows zips under Wine, where make windows can make them.
+bench: test-build sdl2 sdl3 bench-windows
+	@BENCH_WIN_BUILD=$(WIN_BUILD) bench/run-bench.sh $(BUILD)
+
+bench-windows:
+	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ] && scripts/install-deps.sh --offers wine; then \
+	  $(MAKE) --no-print-directory windows && $(STEP) wine_prefix; \
+	else echo "bench: no library sources or no wine package, no Windows rows" >&2; fi
 
 # The README's contact sheet, from the program's own frames.
 docs: test-build

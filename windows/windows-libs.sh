@@ -45,7 +45,7 @@ into() {
   PKG_CONFIG_LIBDIR=$(printf '%s/lib/pkgconfig:' "${trees[@]}")
   CPPFLAGS=$(printf -- '-I%s/include ' "${trees[@]}")
   LDFLAGS=$(printf -- '-L%s/lib ' "${trees[@]}")
-  export PKG_CONFIG_LIBDIR=${PKG_CONFIG_LIBDIR%:} PKG_CONFIG_PATH= CPPFLAGS LDFLAGS
+  export PKG_CONFIG_LIBDIR=${PKG_CONFIG_LIBDIR%:} PKG_CONFIG_PATH='' CPPFLAGS LDFLAGS
 }
 
 # The make targets a library is built with; empty means all and install.

@@ -74,7 +74,7 @@ windows() {
 windows_zip() {
   local win=$1 stack=$2 name=$3 readme=$4
   local trees=("$win/$stack" "$win/common")
-  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH= \
+  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH='' \
     cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
   cmake --build "$win/demo-$stack" --target demo -j"$JOBS"

@@ -53,8 +53,8 @@ bool close_request(const e2e::Xvfb& x, unsigned long window);
 // The largest 4:3 rectangle on the desktop, in its middle: the frame scaled
 // to the desktop's height or width.
 e2e::Placement fitted(int desk_w, int desk_h);
-std::string placement_text(
-    const e2e::Placement& p);  // "the frame 1440 x 1080 at (240, 0)"
+// "the frame 1440 x 1080 at (240, 0)"
+std::string placement_text(const e2e::Placement& p);
 
 // "" when every desktop pixel inside p but at most 1 % has the colour of the
 // frame pixel it was scaled from (or of a neighbour, where the scaler's
