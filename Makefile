@@ -180,6 +180,7 @@ docs: test-build
 # korpane-win64.zip over SDL3, korpane-win64-classic.zip beside it.
 windows: build windows-deps
 	@$(STEP) windows
+	@$(STEP) windows_sdl3
 
 # The test tree told where the default zip and its Wine prefix (made once) are;
 # the classic zip and its prefix lie beside them.

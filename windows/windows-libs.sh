@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds with MinGW-w64 the libraries the demo links, from their release
-# sources, for the two zips: libpng, libogg and libvorbis once, into common/;
-# then each SDL 1.2 with an SDL_image (PNG only) and an SDL_mixer (Ogg only)
-# built against it: the classic SDL 1.2.15 into classic/, and sdl12-compat
-# over sdl2-compat over SDL3 (CMake) into sdl3/. zlib is Debian's
-# libz-mingw-w64-dev. Each library leaves a stamp (its tarball's sha256 and
-# its options), so a second run rebuilds only a library whose source or
-# options changed, and those built on it.
-# Usage: windows/windows-libs.sh BUILD_DIR SOURCE_DIR
-# Leaves in BUILD_DIR: common/, classic/ and sdl3/ (bin/*.dll, include/,
+# sources, for one of the two zips: libpng, libogg and libvorbis into common/
+# (shared by both, built once); then an SDL 1.2 with an SDL_image (PNG only)
+# and an SDL_mixer (Ogg only) built against it: the classic SDL 1.2.15 into
+# classic/, or sdl12-compat over sdl2-compat over SDL3 (CMake) into sdl3/.
+# zlib is Debian's libz-mingw-w64-dev. Each library leaves a stamp (its
+# tarball's sha256, its options and, for an SDL's, common/'s), so a second
+# run rebuilds only a library whose source or options changed, and those
+# built on it.
+# Usage: windows/windows-libs.sh BUILD_DIR SOURCE_DIR STACK, STACK classic or
+# sdl3
+# Leaves in BUILD_DIR: common/ and STACK/ (bin/*.dll, include/,
 # lib/pkgconfig/, the libraries' licences in share/licences/; sdl3/ also
 # share/loaded-dlls, the DLLs its SDL.dll loads by name), src/ and logs/ per
 # library.
@@ -21,8 +23,15 @@ sources=$(cd "$2" 2> /dev/null && pwd) || {
   echo "windows-libs: no library sources at '$2' (set THIRD_PARTY, see README)" >&2
   exit 1
 }
+stack=${3:-}
+case $stack in
+  classic | sdl3) ;;
+  *) echo "windows-libs: no SDL 1.2 named '$stack' (classic or sdl3)" >&2; exit 2 ;;
+esac
 common=$out/common
 mkdir -p "$out/stamps" "$out/logs"
+# What an SDL's libraries are built on: common/'s stamps, once it is built.
+below=
 # These releases predate GCC 14, whose C front end makes errors of what they
 # do with function pointer types; older compilers only warned of it.
 lenient=(-Wno-error=incompatible-pointer-types -Wno-error=int-conversion
@@ -76,7 +85,7 @@ build() {
   shift 2
   local tarball want
   tarball=$(checked_tarball "$sources" "$release.tar.gz")
-  want="$(sha256sum "$tarball" | cut -d' ' -f1) $prefix $* $CFLAGS"
+  want="$(sha256sum "$tarball" | cut -d' ' -f1) $prefix $* $CFLAGS $below"
   started "$name" "$tarball" "$want" || return 0
   (
     cd "$out/src/$name"
@@ -99,7 +108,7 @@ build_cmake() {
   shift 2
   local tarball want src=$out/src/$name
   tarball=$(checked_tarball "$sources" "$release.tar.gz")
-  want="$(sha256sum "$tarball" | cut -d' ' -f1) $prefix $* $CFLAGS"
+  want="$(sha256sum "$tarball" | cut -d' ' -f1) $prefix $* $CFLAGS $below"
   started "$name" "$tarball" "$want" || return 0
   {
     cmake -S "$src" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
@@ -154,35 +163,40 @@ licence libogg COPYING libogg.txt
 licence libvorbis COPYING libvorbis.txt
 # zlib's licence is the opening comment of the header Debian installs with it.
 sed -n '1,/\*\//p' "/usr/$host/include/zlib.h" > "$common/share/licences/zlib.txt"
-below=$rebuilt
+below=$(cat "$out"/stamps/lib{png,ogg,vorbis} | sha256sum | cut -d' ' -f1)
+rebuilt=no
 
-into "$out/classic"
-build SDL SDL-1.2.15 --disable-static
-image_and_mixer classic
-licence SDL COPYING SDL.txt
-# SDL asks for its readme to go with its run-time.
-licence SDL README-SDL.txt SDL-README.txt
+classic() {
+  build SDL SDL-1.2.15 --disable-static
+  image_and_mixer classic
+  licence SDL COPYING SDL.txt
+  # SDL asks for its readme to go with its run-time.
+  licence SDL README-SDL.txt SDL-README.txt
+}
 
 # SDL3 with the Windows back ends a desktop uses (its window and GDI
 # framebuffer, Direct3D 9 and 11 and OpenGL renderers, WASAPI and DirectSound);
 # the GPU API, Vulkan, Direct3D 12, cameras and HID devices are left out, which
 # the SDL 1.2 API never reaches, with the tests and examples, to keep the
 # build short.
-rebuilt=$below
-into "$out/sdl3"
-build_cmake SDL3 SDL3-3.4.14 -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF \
-  -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF -DSDL_INSTALL_CPACK=OFF \
-  -DSDL_GPU=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D12=OFF -DSDL_CAMERA=OFF -DSDL_HIDAPI=OFF
-build_cmake sdl2-compat sdl2-compat-2.32.70 -DSDL2COMPAT_TESTS=OFF \
-  -DSDL2COMPAT_INSTALL_CPACK=OFF
-build_cmake sdl12-compat sdl12-compat-1.2.76 -DSDL12TESTS=OFF
-# SDL_image's and SDL_mixer's configure ask pkg-config for "sdl": here that
-# is this SDL 1.2.
-ln -sf sdl12_compat.pc "$prefix/lib/pkgconfig/sdl.pc"
-image_and_mixer sdl3
-licence SDL3 LICENSE.txt SDL3.txt
-licence sdl2-compat LICENSE.txt sdl2-compat.txt
-licence sdl12-compat LICENSE.txt sdl12-compat.txt
-# SDL.dll loads SDL2.dll by name at run time, and that SDL3.dll: neither is
-# among the imports the zip follows.
-echo SDL2.dll SDL3.dll > "$prefix/share/loaded-dlls"
+sdl3() {
+  build_cmake SDL3 SDL3-3.4.14 -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF \
+    -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF -DSDL_INSTALL_CPACK=OFF \
+    -DSDL_GPU=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D12=OFF -DSDL_CAMERA=OFF -DSDL_HIDAPI=OFF
+  build_cmake sdl2-compat sdl2-compat-2.32.70 -DSDL2COMPAT_TESTS=OFF \
+    -DSDL2COMPAT_INSTALL_CPACK=OFF
+  build_cmake sdl12-compat sdl12-compat-1.2.76 -DSDL12TESTS=OFF
+  # SDL_image's and SDL_mixer's configure ask pkg-config for "sdl": here
+  # that is this SDL 1.2.
+  ln -sf sdl12_compat.pc "$prefix/lib/pkgconfig/sdl.pc"
+  image_and_mixer sdl3
+  licence SDL3 LICENSE.txt SDL3.txt
+  licence sdl2-compat LICENSE.txt sdl2-compat.txt
+  licence sdl12-compat LICENSE.txt sdl12-compat.txt
+  # SDL.dll loads SDL2.dll by name at run time, and that SDL3.dll: neither
+  # is among the imports the zip follows.
+  echo SDL2.dll SDL3.dll > "$prefix/share/loaded-dlls"
+}
+
+into "$out/$stack"
+$stack

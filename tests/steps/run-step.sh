@@ -54,32 +54,34 @@ web() {
   cmake --build "$WEB_BUILD" -j"$JOBS"
 }
 
-# The Windows libraries cross-built from their sources, the demo against
-# each SDL 1.2 and a zip of each: over SDL3 the default, the classic SDL
-# 1.2.15 beside it (windows/README.md says why).
+# The Windows libraries cross-built from their sources, the demo against an
+# SDL 1.2 and a zip of it, one step for each: the classic SDL 1.2.15
+# (windows), and the SDL 1.2 over SDL3 (windows_sdl3), whose zip is the
+# default (windows/README.md says why).
 windows() {
+  windows_zip classic korpane-win64-classic windows/README-classic.txt
+}
+
+windows_sdl3() {
+  windows_zip sdl3 korpane-win64 windows/README.txt
+}
+
+# windows_zip STACK NAME README: the libraries of STACK, the demo against its
+# SDL 1.2, built in WIN_BUILD/demo-STACK, packed as WIN_BUILD/NAME.zip.
+windows_zip() {
+  local stack=$1 name=$2 readme=$3 win
   if [ ! -f "$THIRD_PARTY/SDL-1.2.15.tar.gz" ]; then
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
-  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
-  local win
+  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY" "$stack"
   win=$(cd "$WIN_BUILD" && pwd)
-  windows_zip "$win" sdl3 korpane-win64 windows/README.txt
-  windows_zip "$win" classic korpane-win64-classic windows/README-classic.txt
-}
-
-# windows_zip WIN STACK NAME README: the demo against WIN/STACK's SDL 1.2,
-# built in WIN/demo-STACK, packed as WIN/NAME.zip.
-windows_zip() {
-  local win=$1 stack=$2 name=$3 readme=$4
-  local trees=("$win/$stack" "$win/common")
   PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH='' \
     cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
   cmake --build "$win/demo-$stack" --target demo -j"$JOBS"
   windows/windows-package.sh "$win" "$name" "$win/demo-$stack/run/demo.exe" "$BUILD/run" \
-    "$readme" "${trees[@]}"
+    "$readme" "$win/$stack" "$win/common"
 }
 
 wine_prefix() {
@@ -119,7 +121,7 @@ fuzz() {
 }
 
 case ${1:-} in
-  sdl2 | sdl3 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
+  sdl2 | sdl3 | web | windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;

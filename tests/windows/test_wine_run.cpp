@@ -50,14 +50,18 @@ bool exists(const std::string& path) {
 }
 
 // The Linux run's moments, counted from when the window appears, which is
-// just after the demo clock starts.
+// after the demo clock starts.
 // Wine may put a loaded machine's first frames up late, black until then:
 // the opening is shot over the second before its noise begins, not only
-// once at its start.
+// once at its start. Over SDL3 the window comes up to 0.7 s after the clock
+// starts on a loaded machine (the layers' start and a desktop-sized window),
+// so the shots wholly before the gravestone's switch begin a second earlier.
 std::vector<Planned> wine_shots() {
   std::vector<Planned> shots = e2e::real_run_shots(600);
   shots[0].count = 10;
   shots[0].gap = 100;
+  for (Planned& p : shots)
+    if (std::string(p.name) == "stone1") p.at -= 1000, p.count += 10;
   return shots;
 }
 const std::vector<Planned> kShots = wine_shots();
