@@ -44,7 +44,7 @@ probe() {
 # for all the runs (a viewer's Windows has its services running already), one
 # probe run to warm up, the timed probe runs and the whole runs. Each probe
 # run prints "startup_us N", each whole run "run WALL_S USER_S SYS_S" and
-# "server_s S" (wineserver's CPU over that run).
+# "server_ticks N HZ" (wineserver's CPU over that run, in clock ticks).
 desktop_runs='
   openbox > /dev/null 2>&1 & wm=$!
   for i in $(seq 200); do xprop -root _NET_WORKAREA 2> /dev/null | grep -q " = " && break; sleep 0.05; done
@@ -63,7 +63,7 @@ desktop_runs='
     s0=$(ticks)
     /usr/bin/time -f "run %e %U %S" -o time.txt wine ./korpane.exe > /dev/null 2>&1
     cat time.txt
-    echo "server_s $(echo "($(ticks) - $s0) / $hz" | bc -l)"
+    echo "server_ticks $(($(ticks) - s0)) $hz"
   done
   wineserver -k
   wait $server
@@ -96,7 +96,7 @@ awk -v reps="$reps" -v runs="$runs" '
   FNR == 1 { z++ }
   $1 == "startup_us" { su[z, ++ns[z]] = $2 / 1000 }
   $1 == "run" { wall[z, ++nr[z]] = $2; cpu[z, nr[z]] = $3 + $4 }
-  $1 == "server_s" { srv[z, ++nv[z]] = $2 }
+  $1 == "server_ticks" { srv[z, ++nv[z]] = $2 / $3 }
   $1 == "no" { bad[z]++ }
   END {
     for (k = 1; k <= z; k++) {

@@ -31,7 +31,15 @@ using e2e::Shot;
 
 // How long Wine may take to put the program's window up.
 const double kWindowMs = 20000;
-const char* const kNoWindow = "no window of the program within 20 s of the launch";
+// Why no window came: the wait ran out, or Wine ended first.
+std::string no_window(e2e::Demo& d) {
+  std::string why = "no window of the program within 20 s of the launch";
+  if (d.wait_exit(d.now()))
+    why += "; it ended " + std::to_string(d.ended_at()) +
+           " ms after the launch, status " + std::to_string(d.status()) +
+           ", standard error: " + d.err();
+  return why;
+}
 
 // The full run's desktop: a common one for the zip that scales its frame.
 std::string full_run_screen(const std::string& tree) {
@@ -107,7 +115,7 @@ class WinFullRun : public testing::Test {
     {
       e2e::Demo d({"wine", r->tree + "/korpane.exe"}, r->tree, env);
       e2e::Growth g(d, r->tree + "/stdout.txt");
-      if (!wait_window(x, d, kWindowMs, &r->seen)) r->setup = kNoWindow;
+      if (!wait_window(x, d, kWindowMs, &r->seen)) r->setup = no_window(d);
       for (const Planned& p : kShots) {
         if (!r->setup.empty()) break;
         d.sleep_until(r->seen + p.at);
@@ -267,7 +275,7 @@ Outcome run_case(const Case& c) {
     e2e::Demo d({"wine", tree + "/korpane.exe"}, tree, env);
     double seen = 0;
     unsigned long w = wait_window(x, d, kWindowMs, &seen);
-    if (!w) o.setup = kNoWindow;
+    if (!w) o.setup = no_window(d);
     // Before the opening's noise, as in the full run.
     if (w && large) {
       d.sleep_until(seen + 600);

@@ -48,6 +48,12 @@ bool frame_sized_of(Display* dpy, Window w, const char* res_class) {
          a.height >= kFrameH;
 }
 
+// A window can go between the listing of a tree and the look at it; X's
+// default handler would end this process for that.
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
 unsigned long find_program(Display* dpy, Window w) {
   if (named(dpy, w, "SDL_app") || frame_sized_of(dpy, w, "korpane.exe")) return w;
   Window root, parent, *kids = nullptr;
@@ -195,6 +201,7 @@ void end_wine(const Env& env) {
 unsigned long wait_window(const e2e::Xvfb& x, e2e::Demo& d, double until, double* seen) {
   Display* dpy = XOpenDisplay(x.display().c_str());
   if (!dpy) return 0;
+  XSetErrorHandler(ignore_x_error);
   unsigned long w = 0;
   while (!w && d.now() < until && !d.wait_exit(d.now())) {
     w = find_program(dpy, DefaultRootWindow(dpy));
