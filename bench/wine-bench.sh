@@ -3,7 +3,8 @@
 # viewer's: start-up, from the launch to the first flip (the start-up probe,
 # the demo's main cross-built against each zip's SDL 1.2, run from a copy of
 # the zip's folder), and the CPU a frame of whole runs of the zip's own
-# korpane.exe, the program's and wineserver's apart. Prints its rows.
+# korpane.exe, the program's, wineserver's and the X server's apart (the X
+# server puts each frame on the desktop). Prints its rows.
 # Usage: bench/wine-bench.sh WIN_BUILD [REPS [RUNS]]
 #   WIN_BUILD  make windows's folder: the zips, the trees they were built
 #              from and their Wine prefixes (wine, wine-classic)
@@ -44,12 +45,14 @@ probe() {
 # for all the runs (a viewer's Windows has its services running already), one
 # probe run to warm up, the timed probe runs and the whole runs. Each probe
 # run prints "startup_us N", each whole run "run WALL_S USER_S SYS_S" and
-# "server_ticks N HZ" (wineserver's CPU over that run, in clock ticks).
+# "server_ticks N X HZ" (wineserver's and the X server's CPU over that run,
+# in clock ticks).
 desktop_runs='
   openbox > /dev/null 2>&1 & wm=$!
   for i in $(seq 200); do xprop -root _NET_WORKAREA 2> /dev/null | grep -q " = " && break; sleep 0.05; done
   wineserver -f -p & server=$!
-  ticks() { awk "{ print \$14 + \$15 }" /proc/$server/stat; }
+  xserver=$(pgrep -f "^Xvfb $DISPLAY ")
+  ticks() { awk "{ print \$14 + \$15 }" /proc/$1/stat; }
   hz=$(getconf CLK_TCK)
   for i in $(seq 0 "$1"); do
     rm -f stdout.txt stderr.txt
@@ -60,10 +63,10 @@ desktop_runs='
     [ "$i" = 0 ] || echo "startup_us $((flip - t0))"
   done
   for i in $(seq "$2"); do
-    s0=$(ticks)
+    s0=$(ticks $server) x0=$(ticks $xserver)
     /usr/bin/time -f "run %e %U %S" -o time.txt wine ./korpane.exe > /dev/null 2>&1
     cat time.txt
-    echo "server_ticks $(($(ticks) - s0)) $hz"
+    echo "server_ticks $(($(ticks $server) - s0)) $(($(ticks $xserver) - x0)) $hz"
   done
   wineserver -k
   wait $server
@@ -96,7 +99,7 @@ awk -v reps="$reps" -v runs="$runs" '
   FNR == 1 { z++ }
   $1 == "startup_us" { su[z, ++ns[z]] = $2 / 1000 }
   $1 == "run" { wall[z, ++nr[z]] = $2; cpu[z, nr[z]] = $3 + $4 }
-  $1 == "server_ticks" { srv[z, ++nv[z]] = $2 / $3 }
+  $1 == "server_ticks" { srv[z, ++nv[z]] = $2 / $4; xs[z, nv[z]] = $3 / $4 }
   $1 == "no" { bad[z]++ }
   END {
     for (k = 1; k <= z; k++) {
@@ -105,6 +108,8 @@ awk -v reps="$reps" -v runs="$runs" '
       f[k] = median(a, nr[k])
       delete a; for (i = 1; i <= nv[k]; i++) a[i] = 1000 * srv[k, i] / ((wall[k, i] - s[k] / 1000) / 0.04)
       v[k] = median(a, nv[k])
+      delete a; for (i = 1; i <= nv[k]; i++) a[i] = 1000 * xs[k, i] / ((wall[k, i] - s[k] / 1000) / 0.04)
+      x[k] = median(a, nv[k])
       delete a; for (i = 1; i <= nr[k]; i++) a[i] = wall[k, i]; w[k] = median(a, nr[k])
     }
     printf "%-50s %-22s %-22s %s\n", "Windows zips under Wine (1920x1080 Xvfb, openbox)", "korpane-win64", "korpane-win64-classic", "ratio"
@@ -112,6 +117,7 @@ awk -v reps="$reps" -v runs="$runs" '
     printf "%-50s %-22s %-22s %.2f x\n", "  launch to first flip, median of " reps, sprintf("%d ms", s[1]), sprintf("%d ms", s[2]), s[1] / s[2]
     printf "%-50s %-22s %-22s %.2f x\n", "  CPU a frame, the program, median of " runs, sprintf("%.2f ms", f[1]), sprintf("%.2f ms", f[2]), f[1] / f[2]
     printf "%-50s %-22s %-22s\n", "  CPU a frame, wineserver", sprintf("%.2f ms", v[1]), sprintf("%.2f ms", v[2])
+    printf "%-50s %-22s %-22s %.2f x\n", "  CPU a frame, the X server", sprintf("%.2f ms", x[1]), sprintf("%.2f ms", x[2]), x[1] / x[2]
     printf "%-50s %-22s %-22s\n", "  launch to exit, whole run", sprintf("%.1f s", w[1]), sprintf("%.1f s", w[2])
     if (bad[1] + bad[2]) printf "  (%d start-up runs flipped no frame)\n", bad[1] + bad[2]
   }' "$top/korpane-win64.log" "$top/korpane-win64-classic.log"
