@@ -30,7 +30,7 @@ empty :=
 space := $(empty) $(empty)
 
 .PHONY: help deps build test-build run test check bench docs clean sdl2 sdl3 fuzz \
-  fuzz-build dist package video windows windows-test-tree test-tree $(PARTS:%=test-%) web serve-web
+  fuzz-build dist package video windows windows-test-tree bench-windows test-tree $(PARTS:%=test-%) web serve-web
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -45,7 +45,7 @@ help:
 	@echo "make video   render the demo to $(BUILD)/video/korpane.mkv and korpane-1080p.mp4"
 	@echo "make sdl2    build the SDL 1.2 over SDL2 and the demo against it"
 	@echo "make sdl3    the same for the SDL 1.2 over SDL2 over SDL3"
-	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip"
+	@echo "make windows cross-build for 64-bit Windows: $(WIN_BUILD)/korpane-win64.zip (and -classic)"
 	@echo "make test-PART  one part of make test, PART one of: $(PARTS)"
 	@echo "make web     build the browser version into $(WEB_BUILD)/"
 	@echo "make serve-web  the same, served on http://127.0.0.1:$(WEB_PORT)/"
@@ -160,20 +160,30 @@ fuzz: test-build fuzz-build
 
 # Frame cost, start-up, memory, pacing and sound against their floors, as one table;
 # on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.
-bench: test-build sdl2 sdl3
-	@bench/run-bench.sh $(BUILD)
+# Last the two Windows zips under Wine, where make windows can make them.
+bench: test-build sdl2 sdl3 bench-windows
+	@BENCH_WIN_BUILD=$(WIN_BUILD) bench/run-bench.sh $(BUILD)
+
+bench-windows:
+	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ] && scripts/install-deps.sh --offers wine; then \
+	  $(MAKE) --no-print-directory windows && $(STEP) wine_prefix; \
+	else echo "bench: no library sources or no wine package, no Windows rows" >&2; fi
 
 # The README's contact sheet, from the program's own frames.
 docs: test-build
 	@cmake --build $(BUILD) --target docs
 
-# The libraries cross-built from THIRD_PARTY into $(WIN_BUILD)/prefix (each
-# kept until its source or options change), the demo against them, and the
-# zip with the native build's pictures, font and music.
+# The libraries cross-built from THIRD_PARTY into $(WIN_BUILD) (each kept
+# until its source or options change): the SDL 1.2 over SDL3 and the classic
+# SDL 1.2.15, each with its SDL_image and SDL_mixer; the demo against each,
+# and a zip of each with the native build's pictures, font and music:
+# korpane-win64.zip over SDL3, korpane-win64-classic.zip beside it.
 windows: build windows-deps
 	@$(STEP) windows
+	@$(STEP) windows_sdl3
 
-# The test tree told where the zip and the Wine prefix (made once) are.
+# The test tree told where the default zip and its Wine prefix (made once) are;
+# the classic zip and its prefix lie beside them.
 windows-test-tree: windows
 	@$(STEP) wine_prefix
 	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \

@@ -13,6 +13,10 @@
 #               offset (default 3); 0 leaves its rows out
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
+#   BENCH_WIN_BUILD  make windows's folder: its two zips' rows under Wine
+#               follow the table (bench/wine-bench.sh); unset or without the
+#               zips, they are left out
+#   BENCH_WINE_RUNS  whole runs of each zip under Wine (default 1)
 # The video's render (video/make-video.sh) is timed once, on the system's library.
 set -euo pipefail
 
@@ -261,3 +265,9 @@ else
   echo "bench: no SDL 1.2 over SDL3 built; its column stays empty" >&2
 fi
 print_table
+if [ -n "${BENCH_WIN_BUILD:-}" ] && [ -f "$BENCH_WIN_BUILD/korpane-win64.zip" ]; then
+  echo
+  "$here/wine-bench.sh" "$BENCH_WIN_BUILD" "$reps" "${BENCH_WINE_RUNS:-1}"
+else
+  echo "bench: no Windows zips (make windows); no rows under Wine" >&2
+fi

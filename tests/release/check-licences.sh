@@ -2,7 +2,8 @@
 # Each package carries the licences of what is in it: the project's own and
 # those of the libraries it bundles. Usage: check-licences.sh KIND PACKAGE,
 # KIND one of dist (the archive), package (PACKAGE: the build folder holding
-# the one .deb), windows (the zip) or web (the browser build's folder).
+# the one .deb), windows (the zip over SDL3), windows-classic (the zip over
+# SDL 1.2.15) or web (the browser build's folder).
 set -euo pipefail
 kind=$1
 package=$2
@@ -17,9 +18,12 @@ package	usr/share/doc/korpane/copyright	Copyright: 2026 The korpane developers
 package	usr/share/doc/korpane/copyright	License: Zlib
 package	usr/share/doc/korpane/copyright	This notice may not be removed or altered from any source distribution.
 windows	korpane-win64/licences/korpane.txt	Copyright (c) 2026 The korpane developers
-windows	korpane-win64/licences/SDL.txt	GNU LESSER GENERAL PUBLIC LICENSE
-windows	korpane-win64/licences/SDL.txt	Version 2.1, February 1999
-windows	korpane-win64/licences/SDL-README.txt	Please distribute this file with the SDL runtime environment
+windows	korpane-win64/licences/SDL3.txt	Permission is granted to anyone to use this software for any purpose,
+windows	korpane-win64/licences/SDL3.txt	This notice may not be removed or altered from any source distribution.
+windows	korpane-win64/licences/sdl2-compat.txt	Permission is granted to anyone to use this software for any purpose,
+windows	korpane-win64/licences/sdl2-compat.txt	This notice may not be removed or altered from any source distribution.
+windows	korpane-win64/licences/sdl12-compat.txt	Permission is granted to anyone to use this software for any purpose,
+windows	korpane-win64/licences/sdl12-compat.txt	This notice may not be removed or altered from any source distribution.
 windows	korpane-win64/licences/SDL_image.txt	SDL_image:  An example image loading library for use with SDL
 windows	korpane-win64/licences/SDL_mixer.txt	SDL_mixer:  An audio mixer library based on the SDL library
 windows	korpane-win64/licences/libpng.txt	PNG Reference Library License version 2
@@ -31,6 +35,21 @@ windows	korpane-win64/licences/libvorbis.txt	Redistributions in binary form must
 windows	korpane-win64/licences/mingw-w64-runtime.txt	License: ZPL-2.1
 windows	korpane-win64/licences/mingw-w64-runtime.txt	Redistributions in binary form must reproduce the accompanying
 windows	korpane-win64/README.txt	The licences folder holds
+windows-classic	korpane-win64-classic/licences/korpane.txt	Copyright (c) 2026 The korpane developers
+windows-classic	korpane-win64-classic/licences/SDL.txt	GNU LESSER GENERAL PUBLIC LICENSE
+windows-classic	korpane-win64-classic/licences/SDL.txt	Version 2.1, February 1999
+windows-classic	korpane-win64-classic/licences/SDL-README.txt	Please distribute this file with the SDL runtime environment
+windows-classic	korpane-win64-classic/licences/SDL_image.txt	SDL_image:  An example image loading library for use with SDL
+windows-classic	korpane-win64-classic/licences/SDL_mixer.txt	SDL_mixer:  An audio mixer library based on the SDL library
+windows-classic	korpane-win64-classic/licences/libpng.txt	PNG Reference Library License version 2
+windows-classic	korpane-win64-classic/licences/zlib.txt	Jean-loup Gailly and Mark Adler
+windows-classic	korpane-win64-classic/licences/libogg.txt	Xiph.org Foundation
+windows-classic	korpane-win64-classic/licences/libogg.txt	Redistributions in binary form must reproduce the above copyright
+windows-classic	korpane-win64-classic/licences/libvorbis.txt	Xiph.org Foundation
+windows-classic	korpane-win64-classic/licences/libvorbis.txt	Redistributions in binary form must reproduce the above copyright
+windows-classic	korpane-win64-classic/licences/mingw-w64-runtime.txt	License: ZPL-2.1
+windows-classic	korpane-win64-classic/licences/mingw-w64-runtime.txt	Redistributions in binary form must reproduce the accompanying
+windows-classic	korpane-win64-classic/README.txt	The licences folder holds
 web	index.html	href="LICENSES.txt"
 web	LICENSES.txt	licences/korpane.txt
 web	licences/korpane.txt	Copyright (c) 2026 The korpane developers
@@ -58,9 +77,9 @@ case $kind in
       exit 1
     fi
     dpkg-deb -x "${debs[0]}" "$tmp" ;;
-  windows) unzip -q "$package" -d "$tmp" ;;
+  windows | windows-classic) unzip -q "$package" -d "$tmp" ;;
   web) root=$package ;;
-  *) echo "check-licences: no kind '$kind' (dist, package, windows, web)" >&2; exit 2 ;;
+  *) echo "check-licences: no kind '$kind' (dist, package, windows, windows-classic, web)" >&2; exit 2 ;;
 esac
 
 failed=0

@@ -54,21 +54,34 @@ web() {
   cmake --build "$WEB_BUILD" -j"$JOBS"
 }
 
-# The Windows libraries cross-built from their sources, the demo against
-# them, the zip, and the Wine prefix its runs use.
+# The Windows libraries cross-built from their sources, the demo against an
+# SDL 1.2 and a zip of it, one step for each: the classic SDL 1.2.15
+# (windows), and the SDL 1.2 over SDL3 (windows_sdl3), whose zip is the
+# default (windows/README.md says why).
 windows() {
+  windows_zip classic korpane-win64-classic windows/README-classic.txt
+}
+
+windows_sdl3() {
+  windows_zip sdl3 korpane-win64 windows/README.txt
+}
+
+# windows_zip STACK NAME README: the libraries of STACK, the demo against its
+# SDL 1.2, built in WIN_BUILD/demo-STACK, packed as WIN_BUILD/NAME.zip.
+windows_zip() {
+  local stack=$1 name=$2 readme=$3 win
   if [ ! -f "$THIRD_PARTY/SDL-1.2.15.tar.gz" ]; then
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
-  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
-  local prefix
-  prefix=$(cd "$WIN_BUILD" && pwd)/prefix
-  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
-    cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
+  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY" "$stack"
+  win=$(cd "$WIN_BUILD" && pwd)
+  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH='' \
+    cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
-  cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
-  windows/windows-package.sh "$WIN_BUILD" "$WIN_BUILD/demo/run/demo.exe" "$prefix" "$BUILD/run"
+  cmake --build "$win/demo-$stack" --target demo -j"$JOBS"
+  windows/windows-package.sh "$win" "$name" "$win/demo-$stack/run/demo.exe" "$BUILD/run" \
+    "$readme" "$win/$stack" "$win/common"
 }
 
 wine_prefix() {
@@ -76,7 +89,11 @@ wine_prefix() {
     echo "step wine_prefix: wine is not installed, no Windows runs" >&2
     exit $skip
   fi
-  windows/wine-prefix.sh "$WIN_BUILD/wine"
+  # One for each zip, so that their runs go side by side; made at once.
+  windows/wine-prefix.sh "$WIN_BUILD/wine" &
+  local first=$!
+  windows/wine-prefix.sh "$WIN_BUILD/wine-classic" || { wait $first; exit 1; }
+  wait $first
 }
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
@@ -104,7 +121,7 @@ fuzz() {
 }
 
 case ${1:-} in
-  sdl2 | sdl3 | web | windows | wine_prefix | asan | fuzz_build) "$1" ;;
+  sdl2 | sdl3 | web | windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;
