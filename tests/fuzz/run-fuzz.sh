@@ -8,6 +8,7 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 run=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 seconds=$3
 shift 3
 targets=("$@")
@@ -46,6 +47,7 @@ for target in "${targets[@]}"; do
   log=$out/$target.log
   echo "fuzz: $target for $seconds s" >&2
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$here/lsan.supp \
     "$bin/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -max_len=300000 -print_final_stats=1 -artifact_prefix="$out/crashes/$target-" \
     "$out/corpus/$target" > "$log" 2>&1; then

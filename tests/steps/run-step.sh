@@ -64,7 +64,8 @@ windows() {
   windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY"
   local prefix
   prefix=$(cd "$WIN_BUILD" && pwd)/prefix
-  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
+  # The program links libpng itself, whose .pc names zlib's: Debian's MinGW one.
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig PKG_CONFIG_PATH= \
     cmake -S . -B "$WIN_BUILD/demo" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
   cmake --build "$WIN_BUILD/demo" --target demo -j"$JOBS"
