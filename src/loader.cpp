@@ -81,23 +81,24 @@ static file_read cannot_open(const char* path) {
   return file_read::cannot_open;
 }
 
-// Reads on until the end, `until` bytes or one byte past `limit`, growing the
-// room as the bytes come: a file that grows while read, or holds more than
-// its size says, is then refused without being held.
-static std::string read_within(int fd, uint64_t limit, size_t until, file_bytes& bytes) {
-  while (bytes.size < until) {
-    if (bytes.size > limit) return "over";
+// Reads on until the end, `until` bytes or one byte past the limit, growing
+// the room as the bytes come: a file that grows while read, or holds more
+// than its size says, is then refused without being held.
+static std::string read_within(int fd, const file_limit& limit, size_t until,
+                               file_bytes& bytes) {
+  uint64_t most = std::min<uint64_t>(limit.bytes + 1, until);
+  while (bytes.size < most) {
     if (bytes.size == bytes.room) {
       uint64_t grown =
-          std::min<uint64_t>(bytes.size + std::max<size_t>(bytes.size, 65536),
-                             std::min<uint64_t>(limit + 1, until));
+          std::min<uint64_t>(bytes.size + std::max<size_t>(bytes.size, 65536), most);
       if (!bytes.reserve(static_cast<size_t>(grown))) return no_memory(grown);
     }
     long n = read(fd, bytes.data + bytes.size, bytes.room - bytes.size);
     if (n <= 0) break;
     bytes.size += static_cast<size_t>(n);
   }
-  return bytes.size > limit ? "over" : "";
+  if (bytes.size <= limit.bytes) return "";
+  return too_big("over " + size_text(limit.bytes), limit);
 }
 
 // The open file, looked at again in case another took its name after the
@@ -109,13 +110,12 @@ static std::string read_open(int fd, struct stat& st, const file_limit& limit,
   if (!why.empty()) return why;
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (limit.head > 0) {
-    why = read_within(fd, limit.bytes, limit.head, bytes);
+    why = read_within(fd, limit, limit.head, bytes);
     if (why.empty()) why = limit.header_problem(bytes.view(), size);
     if (!why.empty()) return why;
   }
   if (!bytes.reserve(static_cast<size_t>(size + 1))) return no_memory(size);
-  why = read_within(fd, limit.bytes, SIZE_MAX, bytes);
-  return why == "over" ? too_big("over " + size_text(limit.bytes), limit) : why;
+  return read_within(fd, limit, SIZE_MAX, bytes);
 }
 
 // Looked at before it is opened, so that opening cannot block or reach a
@@ -190,6 +190,7 @@ static bool is_xrgb(const SDL_PixelFormat* f) {
          f->Bmask == 0x000000ff && f->Amask == 0;
 }
 
+#ifndef __EMSCRIPTEN__  // its canvas reads that byte as alpha
 // The classic library converts into the padding byte as 0; SDL3 writes 255
 // there, yet compares all 32 bits with a colour key mapped as 0, so no pixel
 // would match. Kept 0 here, as SDL_MapRGB gives it on every library.
@@ -202,6 +203,7 @@ static void clear_padding(SDL_Surface* s) {
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
+#endif
 
 // SDL_ConvertSurface carries a colour key over.
 static SDL_Surface* to_xrgb(SDL_Surface* s) {
@@ -217,7 +219,7 @@ static SDL_Surface* to_xrgb(SDL_Surface* s) {
   fmt.alpha = 255;
 #endif
   SDL_Surface* converted = SDL_ConvertSurface(s, &fmt, 0);
-#ifndef __EMSCRIPTEN__  // its canvas reads that byte as alpha
+#ifndef __EMSCRIPTEN__
   if (converted) clear_padding(converted);
 #endif
   return converted;

@@ -183,6 +183,11 @@ TEST_P(Decode, GivesLibpngsOwnWords) {
 const std::string kPicture = real_png(64, 48);
 // The image data's CRC is the last 4 bytes before IEND's 12.
 const size_t kIdatCrc = kPicture.size() - 12 - 4;
+// A text chunk after IHDR, its CRC wrong.
+const std::string kTextDamaged =
+    kPicture.substr(0, 33) +
+    flipped(sound_chunk("tEXt", std::string("Comment\0hi", 10)), 21) +
+    kPicture.substr(33);
 
 INSTANTIATE_TEST_SUITE_P(
     Libpng, Decode,
@@ -191,11 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"interlaced", real_png(64, 48, true), ""},
         DecodeCase{"idat_crc", flipped(kPicture, kIdatCrc), "IDAT: CRC error"},
         // Read on past it, yet libpng would warn on standard error.
-        DecodeCase{"text_chunk_crc",
-                   kPicture.substr(0, 33) +
-                       flipped(sound_chunk("tEXt", std::string("Comment\0hi", 10)), 21) +
-                       kPicture.substr(33),
-                   "tEXt: CRC error"},
+        DecodeCase{"text_chunk_crc", kTextDamaged, "tEXt: CRC error"},
         DecodeCase{"iend_crc", flipped(kPicture, kPicture.size() - 1), "IEND: CRC error"},
         DecodeCase{"bit_depth_3", with_depth(kPicture, 3), "Invalid IHDR data"},
         DecodeCase{"no_image_data", kPicture.substr(0, 33) + sound_chunk("IEND", ""),
@@ -406,6 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
         // beside them; a track's reason though it is never decoded.
         KindCase{"damaged_picture", "riimu.png", written(flipped(kPicture, kIdatCrc)),
                  "demo: cannot load riimu.png: IDAT: CRC error\n"},
+        KindCase{"damaged_text_chunk", "arrow.png", written(kTextDamaged),
+                 "demo: cannot load arrow.png: tEXt: CRC error\n"},
         KindCase{"padded_picture", "mmh.png",
                  written(kPicture + std::string(5 << 20, '\0')),
                  "demo: cannot load mmh.png: it is " +
