@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -428,6 +429,64 @@ INSTANTIATE_TEST_SUITE_P(
                  "demo: cannot load track.ogg: its page at byte 58 is cut short\n"},
         KindCase{"seven_hertz_track", "track.ogg", written(fx::ogg_stub(2, 7)),
                  "demo: cannot load track.ogg: its sample rate is 7 Hz" + kRate + "\n"}),
+    fx::ByName());
+
+// A file its reader may not read (mode 000, another user's): loaded in a
+// child that is not root, which reads everything, its standard error the
+// case's to judge.
+struct UnreadableCase {
+  const char* name;
+  const char* file;
+  std::string line;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Unreadable : public testing::TestWithParam<UnreadableCase> {};
+
+std::string load_as_other_user(const std::string& dir, const char* file) {
+  int err[2];
+  if (pipe(err) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    bool track = std::string(file).find(".ogg") != std::string::npos;
+    if (chdir(dir.c_str()) != 0 || (geteuid() == 0 && setuid(65534) != 0)) _exit(2);
+    void* got = track ? static_cast<void*>(load_track(file))
+                      : static_cast<void*>(load_image(file));
+    _exit(got ? 1 : 0);
+  }
+  close(err[1]);
+  std::string out;
+  char buf[256];
+  for (long n; (n = read(err[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  close(err[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child ended with " + std::to_string(status) + ": " + out;
+  return out;
+}
+
+TEST_P(Unreadable, IsNamedOnOneLine) {
+  const UnreadableCase& c = GetParam();
+  fx::TempDir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  fx::write_file(dir / c.file, fx::ogg_stub(2, 44100));
+  ASSERT_EQ(chmod((dir / c.file).c_str(), 0), 0);
+  std::fflush(stderr);
+  EXPECT_EQ(load_as_other_user(dir.path, c.file), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mode000, Unreadable,
+    testing::Values(
+        UnreadableCase{"track", "track.ogg",
+                       "demo: cannot load track.ogg: Couldn't open track.ogg\n"},
+        UnreadableCase{"picture", "mmh.png",
+                       "demo: cannot load mmh.png: Couldn't open mmh.png\n"}),
     fx::ByName());
 
 // The reading itself, at a limit of a few bytes.
