@@ -1,64 +1,63 @@
 // asset_check: what a damaged picture or track would do to the libraries is
 // caught here first, from the file's own bytes, so that it is reported and
-// its layer or track left out instead of crashing or hanging the demo.
+// its layer or track left out instead of crashing or hanging the demo. Each
+// check gives "" when the bytes pass, else what is wrong, in words for the
+// viewer.
 #ifndef ASSET_CHECK_H
 #define ASSET_CHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "SDL_mixer.h"
-
-// The largest picture the demo takes: on a side, and decoded at 4 bytes a pixel.
-const uint32_t kMaxPictureSide = 16384;
+// The largest picture the demo takes. The scenes keep every picture as a
+// 32-bit surface, whose row length SDL 1.2 holds in 16 bits: 16383 pixels at
+// 4 bytes is the widest row it can hold. The screen shows 640 x 480 of a
+// picture at most, from its top-left corner; 256 MiB decoded still takes one
+// made for the largest screens (8K, 7680 x 4320), of which that part shows.
+const uint32_t kMaxPictureSide = 16383;
 const uint64_t kMaxPictureBytes = 256ull << 20;
 
-// "" when the bytes are a PNG whose chunks all lie inside the file and whose
-// header gives a size from 1 x 1 up to the limits; else what is wrong.
-std::string png_problem(const std::string& bytes);
+// A PNG's signature and IHDR chunk: what the header check reads.
+const size_t kPngHeader = 33;
 
-// "" unless the bytes open with an Ogg Vorbis identification header whose
-// rate (8000 to 192000 Hz) or channel count (1 to 8) the mixer cannot take;
-// anything else is left to the mixer, which refuses it cleanly.
-std::string vorbis_problem(const std::string& bytes);
+// The signature, the IHDR chunk first, a size within the limits, and a file
+// of at most `file_size` bytes being no larger than a picture of that size
+// could fill stored uncompressed (png_file_cap).
+std::string png_header_problem(std::string_view head, uint64_t file_size);
 
-// The most bytes a file of a kind may hold, and that kind's name in a refusal.
-struct file_limit {
-  uint64_t bytes;
-  const char* kind;
-};
+// The most bytes a PNG file of that header can hold: its rows stored
+// uncompressed, in chunks of 1 KiB or more, and 4 MiB of text and colour
+// profile chunks beside them.
+uint64_t png_file_cap(uint32_t w, uint32_t h, unsigned bit_depth, unsigned colour_type);
 
-// A picture (the font too) at the largest decoded size, stored uncompressed at
-// 16 bits a channel: 8 bytes a pixel, twice the decoded limit; 16 MiB more
-// covers its rows' filter bytes, the chunks' framing and any text or colour
-// profile chunks. No file past that is a picture the demo could take.
-const file_limit kPictureFile = {2 * kMaxPictureBytes + (16ull << 20), "a picture file"};
+// The whole file: the header as above, and every chunk inside the file.
+std::string png_problem(std::string_view bytes);
 
-// Vorbis at its highest quality takes under 4 MiB a minute, so this is a quarter
-// hour of it, or six minutes of CD-quality WAV, which the mixer takes too; the
-// tracks are about a minute each.
-const file_limit kTrackFile = {64ull << 20, "a track file"};
+// The whole file decoded by libpng, the one the image library runs, with
+// the library loader's settings, its rows thrown away: libpng's own words
+// for the first error, which the loader itself would hide behind "Error
+// reading the PNG file." and a line of libpng's on standard error; else for
+// the first warning (a damaged ancillary chunk), which it would write there.
+std::string png_decode_problem(std::string_view bytes);
 
-enum class file_read { whole, cannot_open, refused };
+// An Ogg page's fixed header, the most segments it lists, and the Vorbis
+// identification packet: the first page is at most this long.
+const size_t kOggHeader = 27 + 255 + 30;
 
-// Reads the file whole into `bytes` when it is a regular file (a link is
-// followed) of at most `limit` bytes. cannot_open leaves SDL's error naming
-// the file; refused puts the reason in `why`. Nothing blocks, and no more than
-// one byte past the limit is read.
-file_read read_file(const char* path, const file_limit& limit, std::string& bytes,
-                    std::string& why);
+// The first page of an Ogg Vorbis stream: its identification header, with a
+// rate (8000 to 192000 Hz) and channel count (1 to 8) the mixer can take.
+std::string vorbis_problem(std::string_view head);
 
-// The one line on standard error for a picture or track left out.
-void say_cannot_load(const char* path, const char* why);
+// The whole track: its first page as above, then Ogg pages one after
+// another to the end of the file, the last of them ending the stream (a
+// track cut short is refused, not played in part). `samples`, when given,
+// gains the stream's length from its last page (each stream's, when several
+// follow one another).
+std::string ogg_problem(std::string_view bytes, uint64_t* samples = nullptr);
 
-#ifdef _WIN32
-// SDL's start-up code opens stderr.txt only after the global objects have
-// loaded their images, so until the demo's main calls this, the lines wait.
-void write_held_lines();
-#endif
-
-// The mixer's load of a whole track, after the check: a refused track is
-// reported on standard error and gives null, its reason left as SDL's error.
-Mix_Chunk* load_track(const char* path);
+// The channel count of a track that passed vorbis_problem.
+unsigned vorbis_channels(std::string_view head);
 
 #endif

@@ -2,7 +2,7 @@
 // of the 27-row cell k of the font image.
 #include "font.h"
 
-#include "image_slot.h"
+#include "loader.h"
 
 extern SDL_Surface* screen;
 

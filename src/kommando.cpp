@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "asset_check.h"
+#include "loader.h"
 
 extern SDL_Surface* screen;
 

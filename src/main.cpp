@@ -10,7 +10,7 @@
 #include "SDL.h"
 #include "SDL_mixer.h"
 #ifdef _WIN32
-#include "asset_check.h"
+#include "loader.h"
 #endif
 #include "font.h"
 #include "fps_limiter.h"

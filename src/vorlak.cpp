@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "loader.h"
+
 extern SDL_Surface* screen;
 
 static const uint32_t kSecondStoneMs = 46000;

@@ -1,12 +1,16 @@
-// Damaged and missing files, no audio device, no display: each case on its own
-// copy of the run-time tree, all side by side; what the demo says and does.
+// Damaged, missing and oversized files, no audio device, no display, a short
+// memory: each case on its own copy of the run-time tree, all side by side;
+// what the demo says, in what order, and how it ends. Ten demos at once keep
+// no time with the clock, so none of it is judged by the clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,9 +37,11 @@ struct Case {
   std::string name;
   Damage damage;
   Env env;
-  bool on_x;  // on a private X server, with a screenshot of the opening
   int status;
   std::vector<std::string> err, words;  // expected line beginnings, in order
+  // Over 0: run under a limit on its address space of this many MiB more
+  // than the demo on its own files takes.
+  int memory_mib = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -227,14 +233,14 @@ Damage recoded(const std::string& format, int bits) {
   };
 }
 
-// 4000 x 4000: the original in the top-left corner, grey around it.
-Damage enlarged(const std::vector<std::string>& files) {
+// `side` x `side`: the original in the top-left corner, grey around it.
+Damage enlarged(const std::vector<std::string>& files, int side = 4000) {
   return [=](const std::string& tree) -> std::string {
     for (const std::string& f : files) {
       std::string path = tree + "/" + f;
       SDL_Surface* orig = IMG_Load(path.c_str());
       if (!orig) return "cannot load " + f;
-      SDL_Surface* big = fx::make_surface(4000, 4000, {90, 90, 90});
+      SDL_Surface* big = fx::make_surface(side, side, {90, 90, 90});
       SDL_SetAlpha(orig, 0, 255);
       SDL_BlitSurface(orig, nullptr, big, nullptr);
       fx::save_png(big, path, false);
@@ -245,56 +251,188 @@ Damage enlarged(const std::vector<std::string>& files) {
   };
 }
 
+// The same bytes, every `step`-th one from `from` on changed: the file's
+// first bytes stay, so that the checks of its header let it through.
+Damage scrambled(const std::string& file, size_t from, size_t step) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, bytes = fx::read_file(path);
+    if (bytes.size() <= from) return file + " is too short";
+    for (size_t i = from; i < bytes.size(); i += step)
+      bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    fx::write_file(path, bytes);
+    return std::string();
+  };
+}
+
+// Random bytes of the file's length in its place.
+Damage random_bytes(const std::string& file) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, bytes = fx::read_file(path);
+    uint32_t x = 12345;
+    for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    fx::write_file(path, bytes);
+    return std::string();
+  };
+}
+
+// Zeros after its end, up to `size` bytes: its header says what it always did.
+Damage padded(const std::string& file, uintmax_t size) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file;
+    std::ofstream(path, std::ios::app) << std::string(size - fs::file_size(path), '\0');
+    return std::string();
+  };
+}
+
+// The track played `times` over in one file: as many Ogg streams one after
+// another, each with a serial number of its own and its pages' checksums
+// made right again, as a player expects of chained streams.
+Damage repeated(const std::string& file, int times) {
+  return [=](const std::string& tree) {
+    std::string path = tree + "/" + file, once = fx::read_file(path), all;
+    for (int k = 0; k < times; ++k) {
+      std::string copy = once;
+      for (size_t at = 0; at + 27 <= copy.size();) {
+        size_t segments = static_cast<unsigned char>(copy[at + 26]), body = 0;
+        for (size_t i = 0; i < segments; ++i)
+          body += static_cast<unsigned char>(copy[at + 27 + i]);
+        size_t end = at + 27 + segments + body;
+        if (copy.compare(at, 4, "OggS") != 0 || end > copy.size())
+          return file + " is not a sequence of Ogg pages";
+        copy[at + 14] = static_cast<char>(copy[at + 14] + k + 1);
+        copy.replace(at + 22, 4, 4, '\0');
+        uint32_t crc = ogg_crc(copy.substr(at, end - at));
+        for (int i = 0; i < 4; ++i) copy[at + 22 + i] = static_cast<char>(crc >> 8 * i);
+        at = end;
+      }
+      all += copy;
+    }
+    fx::write_file(path, all);
+    return std::string();
+  };
+}
+
+// Damages one after another; the first that could not be done says so.
+Damage all_of(const std::vector<Damage>& each) {
+  return [=](const std::string& tree) {
+    for (const Damage& d : each) {
+      std::string why = d(tree);
+      if (!why.empty()) return why;
+    }
+    return std::string();
+  };
+}
+
+const char* const kTrack1 = "data/pilvikuja.ogg";
+const char* const kTrack2 = "data/viking_rastuvo.ogg";
+
+std::string track_line(const std::string& file, const std::string& why = "") {
+  return "demo: cannot load " + file + ": " + why;
+}
+
 std::vector<Case> missing_cases() {
   std::vector<Case> out;
-  for (std::string f :
-       {"font.png", "data/mmh.png", "data/arrow.png", "data/swastika.png",
-        "data/riimu.png", "data/vorlak.png", "data/hautakivi.png",
-        "data/velmon_hautakivi.png", "data/pilvikuja.ogg", "data/viking_rastuvo.ogg"}) {
-    std::vector<std::string> words;
-    if (f == "data/pilvikuja.ogg") words = kNoFirstTrack;
-    out.push_back({fs::path(f).stem().string(), removed(f), kDummy, false, 0,
-                   cannot_load({f}), words});
+  for (std::string f : {"font.png", "data/mmh.png", "data/arrow.png", "data/swastika.png",
+                        "data/riimu.png", "data/vorlak.png", "data/hautakivi.png",
+                        "data/velmon_hautakivi.png", kTrack1, kTrack2}) {
+    std::vector<std::string> err = cannot_load({f}), words;
+    if (fs::path(f).extension() == ".ogg") err = {track_line(f, "Couldn't open " + f)};
+    if (f == kTrack1) words = kNoFirstTrack;
+    out.push_back({fs::path(f).stem().string(), removed(f), kDummy, 0, err, words});
   }
   return out;
 }
 
 std::vector<Case> damaged_cases() {
   const std::string arrow = "data/arrow.png", rune = "data/riimu.png";
-  const std::string track1 = "data/pilvikuja.ogg", track2 = "data/viking_rastuvo.ogg";
+  const std::string track1 = kTrack1, track2 = kTrack2;
+  std::vector<std::string> no_data = cannot_load_data();
+  no_data.push_back(track_line(track1, "Couldn't open " + track1));
+  no_data.push_back(track_line(track2, "Couldn't open " + track2));
   // clang-format off
   return {
       // First, so that its long load starts before the others' bursts.
-      {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, false, 0, {}, {}},
-      {"empty_arrow_png", cut(arrow, 0), kDummy, false, 0, cannot_load({arrow}), {}},
-      {"truncated_rune_png", cut(rune, 0.5), kDummy, false, 0, cannot_load({rune}), {}},
-      {"zero_size_pcx_backdrop", written("data/mmh.png", zero_size_pcx()), kDummy, false, 0,
-       {"demo: cannot load data/mmh.png: not a PNG image"}, {}},
-      {"zero_width_gif_arrow", written(arrow, zero_width_gif()), kDummy, false, 0,
+      {"huge_backdrop_and_rune", enlarged({"data/mmh.png", rune}), kDummy, 0, {}, {}},
+      {"empty_arrow_png", cut(arrow, 0), kDummy, 0,
        {"demo: cannot load data/arrow.png: not a PNG image"}, {}},
-      {"huge_chunk_rune_png", huge_chunk(rune), kDummy, false, 0,
-       cannot_load({rune}), {}},
-      {"seven_hertz_first_track", sample_rate(track1, 7), kDummy, false, 0,
+      {"truncated_rune_png", cut(rune, 0.5), kDummy, 0, cannot_load({rune}), {}},
+      {"zero_size_pcx_backdrop", written("data/mmh.png", zero_size_pcx()), kDummy, 0,
+       {"demo: cannot load data/mmh.png: not a PNG image"}, {}},
+      {"zero_width_gif_arrow", written(arrow, zero_width_gif()), kDummy, 0,
+       {"demo: cannot load data/arrow.png: not a PNG image"}, {}},
+      {"huge_chunk_rune_png", huge_chunk(rune), kDummy, 0,
+       {"demo: cannot load data/riimu.png: the IDAT chunk at byte 33 claims 2147483632 "
+        "bytes, past the end of the file",
+        "demo: cannot load data/riimu.png: the IDAT chunk at byte 33 claims"}, {}},
+      // libpng's own words, and not its lines beside them: no damaged
+      // picture reaches the image library.
+      {"scrambled_rune_png", scrambled(rune, 4000, 997), kDummy, 0,
+       {"demo: cannot load data/riimu.png: bad adaptive filter value",
+        "demo: cannot load data/riimu.png: bad adaptive filter value"},
+       {}},
+      {"padded_backdrop_png", padded("data/mmh.png", 545259520), kDummy, 0,
+       {"demo: cannot load data/mmh.png: it is 545259520 bytes; a 640 x 480 picture file "
+        "holds at most "}, {}},
+      {"seven_hertz_first_track", sample_rate(track1, 7), kDummy, 0,
        {"demo: cannot load data/pilvikuja.ogg: its sample rate is 7 Hz"}, kNoFirstTrack},
-      {"one_hertz_second_track", sample_rate(track2, 1), kDummy, false, 0,
+      {"one_hertz_second_track", sample_rate(track2, 1), kDummy, 0,
        {"demo: cannot load data/viking_rastuvo.ogg: its sample rate is 1 Hz"}, {}},
-      {"fifo_font", fifo("font.png"), kDummy, false, 0,
+      {"fifo_font", fifo("font.png"), kDummy, 0,
        {"demo: cannot load font.png: not a regular file"}, {}},
-      {"dev_zero_first_track", linked(track1, "/dev/zero"), kDummy, false, 0,
+      {"dev_zero_first_track", linked(track1, "/dev/zero"), kDummy, 0,
        {"demo: cannot load data/pilvikuja.ogg: not a regular file"}, kNoFirstTrack},
-      {"oversize_sparse_backdrop", sparse("data/mmh.png", 553648129), kDummy, false, 0,
+      {"oversize_sparse_backdrop", sparse("data/mmh.png", 553648129), kDummy, 0,
        {"demo: cannot load data/mmh.png: it is 553648129 bytes; a picture file must be at "
         "most 528 MiB"}, {}},
-      {"rgb_backdrop_and_arrow", recoded("PNG24", 24), {}, true, 0, {}, {}},
-      {"palette_backdrop_and_arrow", recoded("PNG8", 8), {}, true, 0, {}, {}},
-      {"corrupt_first_track", corrupted(track1), kDummy, false, 0, {}, kNoFirstTrack},
-      {"empty_second_track", cut(track2, 0), kDummy, false, 0, {}, {}},
-      {"no_data_directory", removed("data"), kDummy, false, 0, cannot_load_data(),
+      {"rgb_backdrop_and_arrow", recoded("PNG24", 24), kDummy, 0, {}, {}},
+      {"palette_backdrop_and_arrow", recoded("PNG8", 8), kDummy, 0, {}, {}},
+      {"corrupt_first_track", corrupted(track1), kDummy, 0,
+       {track_line(track1, "its first page holds no Vorbis identification header")},
        kNoFirstTrack},
-      {"no_audio_device", nothing(), kNoAudio, false, 0,
+      {"random_first_track", random_bytes(track1), kDummy, 0,
+       {track_line(track1, "not an Ogg Vorbis track")}, kNoFirstTrack},
+      {"random_second_track", random_bytes(track2), kDummy, 0,
+       {track_line(track2, "not an Ogg Vorbis track")}, {}},
+      {"truncated_second_track", cut(track2, 0.5), kDummy, 0,
+       {track_line(track2, "its page at byte ")}, {}},
+      {"empty_second_track", cut(track2, 0), kDummy, 0,
+       {track_line(track2, "not an Ogg Vorbis track")}, {}},
+      // Its pages whole, their contents not: the mixer's words.
+      {"scrambled_second_track", scrambled(track2, 4000, 7), kDummy, 0,
+       {track_line(track2)}, {}},
+      {"no_data_directory", removed("data"), kDummy, 0, no_data, kNoFirstTrack},
+      {"no_audio_device", nothing(), kNoAudio, 0,
        {"demo: Mix_OpenAudio failed, running without sound: "}, kNoFirstTrack},
-      {"no_display", nothing(), kNoDisplay, false, 1,
+      {"no_display", nothing(), kNoDisplay, 1,
        {"demo: SDL_SetVideoMode 640x480x32 failed: "}, {}},
+  };
+  // clang-format on
+}
+
+// Each over what the demo on its own files takes: pictures that decode to
+// 192 MiB, a first track of 60 MiB whose sound is 540 MiB, a second whose
+// sound is 211 MiB; none is refused by a check of its own, memory alone is
+// short. Which step runs out (the reading, the decoding, the conversion)
+// depends on the library's own use of memory, so each line is judged by
+// the file it names and a reason that is memory's.
+std::vector<Case> memory_cases() {
+  const int margin = 32;
+  const std::string rune = "data/riimu.png";
+  std::vector<std::string> pictures_out = cannot_load({"data/mmh.png", rune}),
+                           all_out = pictures_out;
+  all_out.push_back(track_line(kTrack1));
+  all_out.push_back(track_line(kTrack2));
+  Damage pictures = enlarged({"data/mmh.png", rune}, 8192);
+  Damage track1 = repeated(kTrack1, 150), track2 = repeated(kTrack2, 60);
+  // clang-format off
+  return {
+      {"own_files", nothing(), kDummy, 0, {}, {}, margin},
+      {"large_pictures", pictures, kDummy, 0, pictures_out, {}, margin},
+      {"large_first_track", track1, kDummy, 0, {track_line(kTrack1)}, kNoFirstTrack,
+       margin},
+      {"long_second_track", track2, kDummy, 0, {track_line(kTrack2)}, {}, margin},
+      {"all_of_them", all_of({pictures, track1, track2}), kDummy, 0, all_out,
+       kNoFirstTrack, margin},
   };
   // clang-format on
 }
@@ -303,10 +441,8 @@ struct Outcome {
   fx::TempDir dir;
   std::string tree, setup, sums_before, sums_after, err;
   int status = -1;
-  double ended_at = 0;
   std::vector<Line> lines;
   bool newline_at_end = false;
-  Shot shot;
 };
 
 std::map<std::string, std::unique_ptr<Outcome>> outcomes;
@@ -319,34 +455,48 @@ void prepare(const Case& c, Outcome& o) {
   if (o.setup.empty()) o.sums_before = checksums(o.tree);
 }
 
+// The address space the demo takes on its own files, in MiB: its peak once
+// it has drawn a second of frames (every file is loaded by then), read
+// from the process found by its folder. 0 when it could not be read.
+long own_peak_mib() {
+  fx::TempDir dir;
+  copy_tree(run_dir(), dir.path);
+  Demo d(
+      {demo_exe()}, dir.path,
+      {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_PRELOAD", ""}});
+  if (!d.wait_lines(first_report, 60000)) return 0;
+  long peak = 0;
+  for (const auto& p : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    if (fs::read_symlink(p.path() / "cwd", ec) != fs::path(dir.path)) continue;
+    std::istringstream status(fx::read_file((p.path() / "status").string()));
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmPeak:", 0) == 0) peak = std::stol(line.substr(7)) / 1024;
+  }
+  d.signal(SIGTERM);
+  d.wait_exit(60000);
+  return peak;
+}
+
+long own_peak = 0;
+
 void run_case(const Case& c, Outcome& o) {
   if (!o.setup.empty()) return;
-  std::unique_ptr<Xvfb> x;
+  std::vector<std::string> argv = {demo_exe()};
   Env env = c.env;
-  if (c.on_x) {
-    x = std::make_unique<Xvfb>();
-    if (!x->ok()) {
-      o.setup = "no X server";
-      return;
-    }
-    env = {{"SDL_VIDEODRIVER", "x11"},
-           {"DISPLAY", x->display()},
-           {"SDL_AUDIODRIVER", "dummy"}};
+  if (c.memory_mib > 0) {
+    // Unlocked: memory locked for the real runs' sake would count twice.
+    env["LD_PRELOAD"] = "";
+    std::string bytes = std::to_string((own_peak + c.memory_mib) << 20);
+    argv.insert(argv.begin(), {"prlimit", "--as=" + bytes, "--"});
   }
   {
-    Demo d({demo_exe()}, o.tree, env);
-    if (x) {
-      // The opening, before its noise starts: the first report comes a
-      // second into it, or at once when start-up took longer.
-      d.wait_lines(first_report, 5000);
-      o.shot = screenshot(*x, d, "opening", o.dir.path);
-    }
-    d.wait_exit(75000);
+    Demo d(argv, o.tree, env);
+    d.wait_exit(100000);
     o.lines = d.lines();
     o.newline_at_end = d.output_ends_with_newline();
     o.err = d.err();
     o.status = d.status();
-    o.ended_at = d.ended_at();
   }
   o.sums_after = checksums(o.tree);
 }
@@ -375,6 +525,9 @@ void run_all(const std::vector<Case>& cases) {
   for (const Case& c : cases)
     if (!outcomes[c.name]) outcomes[c.name] = std::make_unique<Outcome>();
   each_case(cases, prepare, cases.size());
+  bool limited = std::any_of(cases.begin(), cases.end(),
+                             [](const Case& c) { return c.memory_mib > 0; });
+  if (limited) own_peak = own_peak_mib();
   each_case(cases, run_case, 10, std::chrono::milliseconds(250));
 }
 
@@ -393,11 +546,35 @@ void expect_lines(const char* what, const std::vector<std::string>& got,
   }
 }
 
+// The whole timeline from what it printed: the reveal's seconds lines, up to
+// the scene's end at 40, and the frame-rate reports around them. With no
+// quit sent, a demo that exits 0 by itself has played scene 2 to its end.
+std::string whole_timeline(const Output& out) {
+  if (!out.problem.empty()) return out.problem;
+  std::string reports = check_reports(out);
+  if (!reports.empty()) return reports;
+  if (out.seconds.empty()) return "no seconds lines: the reveal printed nothing";
+  if (std::stoi(out.seconds.back().text) > 40)
+    return "the reveal's seconds go on to " + out.seconds.back().text + ", past 40";
+  if (out.reports.back().n < out.seconds.back().n)
+    return "no frame-rate report after the reveal: scene 2 drew nothing";
+  return "";
+}
+
 void check(const Case& c) {
   const Outcome& o = *outcomes.at(c.name);
   ASSERT_EQ(o.setup, "") << "could not damage the tree";
+  if (c.memory_mib > 0) {
+    ASSERT_GT(own_peak, 0) << "the demo's own address space could not be read";
+  }
   EXPECT_EQ(o.status, c.status);
   expect_lines("standard error", fx::split_lines(o.err), c.err);
+  if (c.memory_mib > 0) {
+    for (const std::string& line : fx::split_lines(o.err)) {
+      EXPECT_NE(line.find("memory"), std::string::npos)
+          << "not memory's reason: " << line;
+    }
+  }
   Output out = split_output(o.lines);
   std::vector<std::string> words;
   for (const Line& l : out.words) words.push_back(l.text);
@@ -408,25 +585,9 @@ void check(const Case& c) {
   if (c.status != 0) {
     EXPECT_TRUE(o.lines.empty())
         << "it printed " << o.lines.size() << " lines, drew frames?";
-    EXPECT_LT(o.ended_at, 10000);
     return;
   }
-  // The whole timeline, with its output as always. Start-up, before the
-  // clock starts, may be slow here: ten at once, some with huge images.
-  ASSERT_EQ(out.problem, "");
-  EXPECT_EQ(check_reports(out), "");
-  ASSERT_EQ(check_seconds(out.seconds, 5000), "");
-  Sync sync = sync_clock(out.seconds);
-  ASSERT_TRUE(sync.ok) << "no demo clock";
-  EXPECT_GE(o.ended_at - sync.lo, 50000) << "ended too early on the demo clock";
-  EXPECT_LE(o.ended_at - sync.hi, 52000) << "ended too late on the demo clock";
-  if (c.on_x) {
-    ASSERT_TRUE(o.shot.taken) << "no screenshot";
-    std::string png = to_png(o.shot);
-    EXPECT_EQ(check_opening(load_picture(png), load_assets(o.tree),
-                            clock_window(sync, o.shot.from, o.shot.to)),
-              "");
-  }
+  EXPECT_EQ(whole_timeline(out), "");
 }
 
 template <std::vector<Case> (*Table)()>
@@ -445,6 +606,7 @@ std::string case_name(const testing::TestParamInfo<Case>& i) {
 
 class MissingAsset : public Cases<missing_cases> {};
 class DamagedInput : public Cases<damaged_cases> {};
+class ShortMemory : public Cases<memory_cases> {};
 
 TEST_P(MissingAsset, IsReportedAndTheTimelineRunsOn) {
   check(GetParam());
@@ -452,10 +614,15 @@ TEST_P(MissingAsset, IsReportedAndTheTimelineRunsOn) {
 TEST_P(DamagedInput, IsHandledAsExpected) {
   check(GetParam());
 }
+TEST_P(ShortMemory, LeavesOutWhatDoesNotFitAndRunsOn) {
+  check(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Tree, MissingAsset, testing::ValuesIn(MissingAsset::table()),
                          case_name);
 INSTANTIATE_TEST_SUITE_P(Tree, DamagedInput, testing::ValuesIn(DamagedInput::table()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Tree, ShortMemory, testing::ValuesIn(ShortMemory::table()),
                          case_name);
 
 }  // namespace

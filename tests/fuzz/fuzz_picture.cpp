@@ -1,7 +1,7 @@
 // Fuzz target: a scene picture through the load, check and conversion the
 // scenes use, keyed and blitted onto the screen as a frame draws it.
 #include "fuzz_common.h"
-#include "image_slot.h"
+#include "loader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::set_up();

@@ -1,6 +1,6 @@
 // Fuzz target: a track through the check and the mixer's whole load, on an
 // open audio device (the dummy driver) at the demo's own rate and format.
-#include "asset_check.h"
+#include "loader.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

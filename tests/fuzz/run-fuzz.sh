@@ -8,6 +8,7 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 run=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 seconds=$3
 shift 3
 targets=("$@")
@@ -15,8 +16,10 @@ targets=("$@")
 out=$bin/fuzz
 mkdir -p "$out/crashes"
 
-# Seeds: the pictures and the font whole; the tracks' first 16 and 64 KiB,
-# which still decode and keep each run short.
+# Seeds: the pictures and the font whole; the tracks' first 16 and 64 KiB or
+# so, which keep each run short: cut where a page begins, the page before
+# marked the stream's last, as the checks ask of a whole track (its checksum
+# left as it was, so that the decoder drops that page alone).
 seed() {
   local corpus=$out/corpus/$1
   shift
@@ -30,9 +33,18 @@ seed_track() {
   [ -z "$(ls -A "$corpus" 2>/dev/null)" ] || return 0
   mkdir -p "$corpus"
   for t in "$run"/data/*.ogg; do
-    head -c 16384 "$t" > "$corpus/$(basename "$t" .ogg)-16k.ogg"
-    head -c 65536 "$t" > "$corpus/$(basename "$t" .ogg)-64k.ogg"
+    head_track "$t" 16384 "$corpus/$(basename "$t" .ogg)-16k.ogg"
+    head_track "$t" 65536 "$corpus/$(basename "$t" .ogg)-64k.ogg"
   done
+}
+head_track() {
+  local pages last end flags
+  pages=$(grep -obUaP 'OggS' "$1" | cut -d: -f1)
+  end=$(awk -v b="$2" '$1 > b { print; exit }' <<< "$pages")
+  last=$(awk -v e="$end" '$1 < e { l = $1 } END { print l }' <<< "$pages")
+  head -c "$end" "$1" > "$3"
+  flags=$(od -An -tu1 -j $((last + 5)) -N1 "$3")
+  printf "\\$(printf %03o $((flags | 4)))" | dd of="$3" bs=1 seek=$((last + 5)) conv=notrunc status=none
 }
 
 status=0
@@ -46,6 +58,7 @@ for target in "${targets[@]}"; do
   log=$out/$target.log
   echo "fuzz: $target for $seconds s" >&2
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$here/lsan.supp \
     "$bin/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -max_len=300000 -print_final_stats=1 -artifact_prefix="$out/crashes/$target-" \
     "$out/corpus/$target" > "$log" 2>&1; then

@@ -76,7 +76,9 @@ windows_zip() {
   fi
   windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY" "$stack"
   win=$(cd "$WIN_BUILD" && pwd)
-  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig PKG_CONFIG_PATH='' \
+  # The program links libpng itself, whose .pc names zlib's: Debian's MinGW one.
+  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig \
+    PKG_CONFIG_PATH='' \
     cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
   cmake --build "$win/demo-$stack" --target demo -j"$JOBS"

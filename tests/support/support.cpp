@@ -185,7 +185,26 @@ void make_tree(const std::string& dir) {
   save(make_surface(kStoneW, kStoneH, kStone2), dir + "/data/velmon_hautakivi.png",
        false);
   for (const char* name : {"pilvikuja.ogg", "viking_rastuvo.ogg"})
-    std::ofstream(dir + "/data/" + name) << "placeholder for the fake mixer";
+    write_file(dir + "/data/" + name, ogg_stub(2, 44100));
+}
+
+// One page: "OggS", version 0, its flags, a granule position, serial 1, its
+// number, a zero checksum (no check reads it), its segment table, its body.
+static std::string ogg_page(char flags, uint64_t granule, char number,
+                            const std::string& body) {
+  std::string page = std::string("OggS\0", 5) + flags;
+  for (int i = 0; i < 8; ++i) page += static_cast<char>(granule >> 8 * i);
+  page += std::string("\x01\0\0\0", 4) + number + std::string(3, '\0');
+  page += std::string(4, '\0') + '\x01' + static_cast<char>(body.size());
+  return page + body;
+}
+
+std::string ogg_stub(unsigned channels, uint32_t rate, bool ended) {
+  std::string id = std::string(1, '\x01') + "vorbis" + std::string(4, '\0');
+  id += static_cast<char>(channels);
+  for (int i = 0; i < 4; ++i) id += static_cast<char>(rate >> 8 * i);
+  id += std::string(30 - id.size(), '\0');
+  return ogg_page(2, 0, 0, id) + ogg_page(ended ? 4 : 0, 44100, 1, "the sound");
 }
 
 Run run(const std::string& exe, const std::string& cwd,

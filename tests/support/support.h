@@ -68,6 +68,12 @@ const int kPortraitW = 50, kPortraitH = 80, kStoneW = 100, kStoneH = 150;
 // Writes font.png, data/*.png and placeholder data/*.ogg under dir.
 void make_tree(const std::string& dir);
 
+// An Ogg Vorbis track's skeleton: a first page with its identification
+// header (`channels`, `rate`), then a page of 44100 samples, the stream's
+// last unless `ended` is false. What the checks read, though no decoder
+// could play it: a placeholder for the fake mixer.
+std::string ogg_stub(unsigned channels, uint32_t rate, bool ended = true);
+
 struct Run {
   int status = -1;  // exit status, or 128 + signal
   std::string out, err;
