@@ -66,7 +66,7 @@ std::string play(pw::SoundServer& server, const fx::TempDir& dir,
               {"SDL_AUDIODRIVER", driver},
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", log}});
-  e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
+  e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
   bool flipped = d.wait_lines(
       [&](const std::vector<e2e::Line>&) { return track2_flipped(log); }, 60000);
   if (flipped) {
