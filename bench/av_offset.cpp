@@ -1,5 +1,6 @@
 // The audio-video offset on a PipeWire server of its own: the demo plays
-// through pipewire-pulse into a null sink, sink_stamps records the sink with
+// through the audio driver named (a pulse one through pipewire-pulse, or
+// SDL's pipewire one) into a null sink, sink_stamps records the sink with
 // the server's timing, and track 2's first sample leaving the sink is timed
 // against the flip after its play request (logged by play_log.so). Prints
 // "key value" lines for run-bench.sh; each run on stderr.
