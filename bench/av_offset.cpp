@@ -1,5 +1,6 @@
 // The audio-video offset on a PipeWire server of its own: the demo plays
-// through pipewire-pulse into a null sink, sink_stamps records the sink with
+// through the audio driver named (a pulse one through pipewire-pulse, or
+// SDL's pipewire one) into a null sink, sink_stamps records the sink with
 // the server's timing, and track 2's first sample leaving the sink is timed
 // against the flip after its play request (logged by play_log.so). Prints
 // "key value" lines for run-bench.sh; each run on stderr.
@@ -66,7 +67,7 @@ std::string play(pw::SoundServer& server, const fx::TempDir& dir,
               {"SDL_AUDIODRIVER", driver},
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", log}});
-  e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
+  e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
   bool flipped = d.wait_lines(
       [&](const std::vector<e2e::Line>&) { return track2_flipped(log); }, 60000);
   if (flipped) {

@@ -199,15 +199,25 @@ summarise_pacing() {
 }
 
 # The audio-video offset: the demo through a PipeWire server of its own,
-# sound from the pulse back end that each library reaches PipeWire by.
+# sound from the pulse back end that each library reaches PipeWire by, and
+# over SDL3 from its own pipewire back end too (its default where PipeWire
+# is 1.0 or newer), as keys avpw_*.
 measure_sound() {
   [ "$sound_runs" -gt 0 ] || return 0
-  echo "bench: sound through PipeWire, $sound_runs runs of about 25 s..." >&2
   local driver=pulse
   [ "$1" = classic ] || driver=pulseaudio
+  sound_through "$driver" av
+  [ "$1" != sdl3 ] || sound_through pipewire avpw
+}
+
+# sound_through DRIVER PREFIX: av_offset's figures with their keys' av_
+# turned into PREFIX_.
+sound_through() {
+  echo "bench: sound through PipeWire ($1), $sound_runs runs of about 25 s..." >&2
   (cd "$run" && lib_exports && E2E_DEMO=$demo E2E_RUN_DIR=$run \
-    "$bin/av_offset" --driver "$driver" --runs "$sound_runs") >> "$results" 2> "$work/sound.err" ||
+    "$bin/av_offset" --driver "$1" --runs "$sound_runs") > "$work/sound.out" 2> "$work/sound.err" ||
     { cat "$work/sound.err" >> "$work/err"; die "av_offset failed"; }
+  sed "s/^av_/${2}_/" "$work/sound.out" >> "$results"
   sed -n 's/^av_offset: /  /p' "$work/sound.err" >&2
 }
 

@@ -160,14 +160,34 @@ function pacing() {
       work(t), ratio(t, "work_us_median"), "the same passes, flip included", "", "")
 }
 
-function offset(a) {
-  return have(a, "av_offset_ms_median") ? sprintf("%.1f ms (%.1f .. %.1f)",
-    a["av_offset_ms_median"], a["av_offset_ms_min"], a["av_offset_ms_max"]) : ""
+# Figures of one back end: keys `p`_* ("av" the pulse one's).
+function offset(a, p) {
+  if (p == "") p = "av"
+  return have(a, p "_offset_ms_median") ? sprintf("%.1f ms (%.1f .. %.1f)",
+    a[p "_offset_ms_median"], a[p "_offset_ms_min"], a[p "_offset_ms_max"]) : ""
 }
 
-function quantum(a) {
-  return have(a, "av_quantum") ? sprintf("%d, %.1f ms", a["av_quantum"],
-                                         a["av_quantum"] / 44.1) : ""
+function quantum(a, p) {
+  if (p == "") p = "av"
+  return have(a, p "_quantum") ? sprintf("%d, %.1f ms", a[p "_quantum"],
+                                         a[p "_quantum"] / 44.1) : ""
+}
+
+# SDL3's own pipewire back end, in the third column alone.
+function pipewire_sound(   k) {
+  k = "avpw_offset_ms_median"
+  if (!have(t, k)) return
+  row("  the same through SDL3's pipewire back end", "", "", "", offset(t, "avpw"),
+      ratio_to(t, k, "av_offset_ms_median"), "against its pulse back end", "<= 80 ms (2 frames)",
+      "- / - / " verdict(t[k] <= 80))
+  row("    the server's quantum (frames, ms)", "", "", "", quantum(t, "avpw"), "", "", "", "")
+  row("    frames the recorder lost", "", "", "", val(t, "avpw_lost", "%d", 1), "", "in all runs",
+      "", "")
+}
+
+# a[key] against a[base], in one column.
+function ratio_to(a, key, base) {
+  return have(a, key) && have(a, base) && a[base] ? sprintf("%.2f x", a[key] / a[base]) : ""
 }
 
 # The flip that starts track 2 to its first sample leaving the null sink,
@@ -175,7 +195,7 @@ function quantum(a) {
 function sound(   k, floor) {
   k = "av_offset_ms_median"
   if (!have(c, k) && !have(s, k) && !have(t, k)) return
-  printf "Sound on PipeWire (pulse back end into a null sink, median of %d runs)\n", sound_runs
+  printf "Sound on PipeWire (the pulse back ends, and SDL3's pipewire one, into a null sink; median of %d runs)\n", sound_runs
   floor = (1024 + c["av_quantum"]) / 44.1
   row("  track 2's flip to its first sample out", offset(c), offset(s), ratio(s, k), offset(t),
       ratio(t, k), sprintf("%.1f ms: mixer 23.2 + quantum %.1f", floor, c["av_quantum"] / 44.1),
@@ -191,6 +211,7 @@ function sound(   k, floor) {
   k = "av_lost"
   row("    frames the recorder lost", val(c, k, "%d", 1), val(s, k, "%d", 1), "", val(t, k, "%d", 1),
       "", "in all runs", "", "")
+  pipewire_sound()
 }
 
 function video(   k, r) {

@@ -102,8 +102,8 @@ Demo::~Demo() {
 
 void Demo::read_output() {
   // Each line is timed as it comes: at normal priority beside busy programs
-  // (a raised program among them) this thread woke too late for the times
-  // to tell the demo clock. Raised where it may be, as root.
+  // this thread woke too late for the times to tell the demo clock. The
+  // test's own timer, so raised where it may be, as root.
   if (geteuid() == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRaisedNice);
   char buf[4096];
   for (;;) {
@@ -195,7 +195,7 @@ bool Xvfb::start(int number) {
     std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number)};
     args.insert(args.end(), {"-screen", "0", screen_, "-nolisten", "tcp", "-noreset"});
     args.insert(args.end(), {"-displayfd", std::to_string(fds[1])});
-    std::vector<std::string> envs = child_env({});
+    std::vector<std::string> envs = child_env({}, true);
     std::vector<char*> argv = c_array(args), envp = c_array(envs);
     pid_ = fork();
     if (pid_ == 0) {
@@ -238,7 +238,7 @@ WindowManager::WindowManager(const Xvfb& x) {
   // window waits to be mapped, for many seconds: build it beforehand.
   command({"fc-cache"});
   std::vector<std::string> args = {"openbox"};
-  std::vector<std::string> envs = child_env({{"DISPLAY", x.display()}});
+  std::vector<std::string> envs = child_env({{"DISPLAY", x.display()}}, true);
   std::vector<char*> argv = c_array(args), envp = c_array(envs);
   {
     std::lock_guard<std::mutex> lock(spawn_mu);
@@ -411,15 +411,15 @@ std::string env_or(const char* name, const std::string& fallback) {
   return v && *v ? v : fallback;
 }
 
-// The LD_PRELOAD entry: the library that keeps a program's memory resident,
-// then `also` if given.
+// The LD_PRELOAD entry of a program that serves the demo: the library that
+// keeps its memory resident, then `also` if given.
 std::string resident_preload(const std::string& also = "") {
   return std::string("LD_PRELOAD=") + E2E_RESIDENT_LIB + (also.empty() ? "" : " " + also);
 }
 
 }  // namespace
 
-std::vector<std::string> child_env(const Env& env) {
+std::vector<std::string> child_env(const Env& env, bool serves) {
   std::vector<std::string> out;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
@@ -431,10 +431,11 @@ std::vector<std::string> child_env(const Env& env) {
   for (const auto& kv : env)
     if (kv.first != "LD_PRELOAD") out.push_back(kv.first + "=" + kv.second);
   auto preload = env.find("LD_PRELOAD");
-  if (preload == env.end())
-    out.push_back(resident_preload());
-  else if (!preload->second.empty())
-    out.push_back(resident_preload(preload->second));
+  std::string also = preload == env.end() ? "" : preload->second;
+  if (serves && (preload == env.end() || !also.empty()))
+    out.push_back(resident_preload(also));
+  else if (!also.empty())
+    out.push_back("LD_PRELOAD=" + also);
   return out;
 }
 

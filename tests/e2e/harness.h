@@ -36,7 +36,8 @@ struct Line {
 
 // A running program. Standard output is a terminal, as for a user, so every
 // line arrives when it is written; standard error goes to a file. The
-// environment is the test's own without any display or SDL settings, plus env.
+// environment is the test's own without any display or SDL settings, plus
+// env; the program runs at this process's priority, its memory not locked.
 class Demo {
  public:
   Demo(const std::vector<std::string>& argv, const std::string& cwd, const Env& env);
@@ -182,16 +183,18 @@ bool installed_tree();
 std::string start_dir(const std::string& tree);
 
 // The environment of a program a real run starts: the test's own without
-// display or SDL settings, plus env. The program keeps its memory resident
-// (support/resident.cpp), before any library of env's LD_PRELOAD, unless env
-// gives that as "".
-std::vector<std::string> child_env(const Env& env);
+// display or SDL settings, plus env. A program that serves the demo (an X
+// server, a window manager, a sound server, a recorder) keeps its memory
+// resident (support/resident.cpp) when `serves`, before any library of env's
+// LD_PRELOAD, unless env gives that as "". The demo itself runs as on a
+// viewer's desktop: its memory is not locked.
+std::vector<std::string> child_env(const Env& env, bool serves = false);
 
 // argv run at a raised priority where this process may grant one (as root),
-// as desktops raise their audio threads and compositors: a sound client or a
-// compositor is then served in time however busy the machine, and a test run
-// beside busy programs measures the program, not the load. Unchanged where
-// it may not.
+// as desktops raise their audio threads and compositors: for what serves the
+// demo, never the demo, which a viewer runs at normal priority beside a
+// browser or a build. A sound server or a compositor is then served in time
+// however busy the machine. Unchanged where it may not.
 std::vector<std::string> raised(std::vector<std::string> argv);
 
 // With E2E_KEEP set to a directory, a case's files and its time-stamped

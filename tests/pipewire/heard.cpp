@@ -58,6 +58,12 @@ std::vector<Call> read_calls(const std::string& path) {
   return out;
 }
 
+std::string read_driver(const std::string& path) {
+  for (const std::string& l : fx::split_lines(fx::read_file(path)))
+    if (l.rfind("driver ", 0) == 0) return l.substr(7);
+  return "";
+}
+
 std::vector<Pass> read_passes(const std::string& path) {
   std::vector<Pass> out;
   for (const Logged& x : read_log(path))

@@ -32,6 +32,8 @@ struct Call {
   long frames = 0;
 };
 std::vector<Call> read_calls(const std::string& path);
+// The audio driver the library took, "driver" in that log; "" when none.
+std::string read_driver(const std::string& path);
 // One pass of the mixer, "mix" in that log: when it started (monotonic ms)
 // and how many frames it mixed.
 struct Pass {

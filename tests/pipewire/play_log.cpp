@@ -1,5 +1,6 @@
 // Preloaded into the demo: writes one line per play request, chunk release,
-// flip and mixing pass, "play|free|flip|mix MONOTONIC_MS CLOCK_MS FRAMES", to the file
+// flip and mixing pass, "play|free|flip|mix MONOTONIC_MS CLOCK_MS FRAMES", and
+// once the sound is open the audio driver the library took, "driver NAME", to the file
 // that DEMO_PLAY_LOG names, so that a test can time what it hears against what the
 // program asked for. FRAMES is the chunk's length in 16-bit stereo frames. The file is
 // opened once and each line goes out in one write(2), so that a line costs the calling
@@ -31,16 +32,20 @@ int log_fd() {
   return fd;
 }
 
+void log_line(const char* line, int n) {
+  int fd = log_fd();
+  if (fd < 0 || n <= 0) return;
+  if (write(fd, line, static_cast<size_t>(n)) != n)
+    std::fprintf(stderr, "play_log: write to DEMO_PLAY_LOG failed\n");
+}
+
 void log_call(const char* what, unsigned long frames) {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  int fd = log_fd();
-  if (fd < 0) return;
   char line[96];
-  int n = std::snprintf(line, sizeof line, "%s %.3f %u %lu\n", what,
-                        ts.tv_sec * 1e3 + ts.tv_nsec / 1e6, SDL_GetTicks(), frames);
-  if (n > 0 && write(fd, line, static_cast<size_t>(n)) != n)
-    std::fprintf(stderr, "play_log: write to DEMO_PLAY_LOG failed\n");
+  log_line(line,
+           std::snprintf(line, sizeof line, "%s %.3f %u %lu\n", what,
+                         ts.tv_sec * 1e3 + ts.tv_nsec / 1e6, SDL_GetTicks(), frames));
 }
 
 unsigned long frames_of(const Mix_Chunk* chunk) {
@@ -65,7 +70,11 @@ extern "C" int SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
   static Open real = next<Open>("SDL_OpenAudio");
   real_mix = desired->callback;
   desired->callback = logged_mix;
-  return real(desired, obtained);
+  int result = real(desired, obtained);
+  char name[32], line[64];
+  if (result == 0 && SDL_AudioDriverName(name, sizeof name))
+    log_line(line, std::snprintf(line, sizeof line, "driver %s\n", name));
+  return result;
 }
 
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks) {

@@ -80,7 +80,7 @@ std::string SoundServer::logs() const {
 // to `out`, standard error to `err`.
 pid_t SoundServer::spawn(const std::vector<std::string>& argv_in, const std::string& out,
                          const std::string& err) {
-  std::vector<std::string> args = argv_in, envs = e2e::child_env(env());
+  std::vector<std::string> args = argv_in, envs = e2e::child_env(env(), true);
   std::vector<char*> argv, envp;
   for (std::string& s : args) argv.push_back(s.data());
   for (std::string& s : envs) envp.push_back(s.data());

@@ -122,12 +122,13 @@ TEST(FinalSilence, IsWhereTheLastSoundEnds) {
   EXPECT_EQ(final_silence(p), 10);
 }
 
-// The mixing passes come between the calls in the same log, and are no
-// releases.
+// The mixing passes and the driver's name come between the calls in the
+// same log, and are no releases.
 TEST(ReadCalls, ReadsPlaysAndReleasesInOrderAndTheMixesApart) {
   fx::TempDir d;
   fx::write_file(d / "calls.log",
-                 "mix 990.000 365 1024\nplay 1000.500 375 948150\nmix 1013.200 388 1024\n"
+                 "driver pipewire\nmix 990.000 365 1024\nplay 1000.500 375 948150\nmix "
+                 "1013.200 388 1024\n"
                  "play 20000.250 19809 926100\nfree 40000.125 40009 948150\ngarbage\n"
                  "mix 40010.000 40019 1024\n");
   std::vector<Call> c = read_calls(d / "calls.log");
@@ -140,6 +141,9 @@ TEST(ReadCalls, ReadsPlaysAndReleasesInOrderAndTheMixesApart) {
   ASSERT_EQ(m.size(), 3u);
   EXPECT_DOUBLE_EQ(m[1].at, 1013.2);
   EXPECT_EQ(m[2].frames, 1024);
+  EXPECT_EQ(read_driver(d / "calls.log"), "pipewire");
+  fx::write_file(d / "none.log", "mix 990.000 365 1024\n");
+  EXPECT_EQ(read_driver(d / "none.log"), "");
 }
 
 // Passes of 441 frames, 10 ms each.

@@ -2,7 +2,8 @@
 // own, its null sink recorded: both tracks are found in the recording, the
 // first plays on without a break until the second joins it, the second
 // joins when the program asked for it, and all is silent after the first
-// scene. The audio driver is the case's parameter; the library is whatever
+// scene. The audio driver is the case's parameter ("default": none named,
+// the library's own choice, as a viewer gets it); the library is whatever
 // the test runs on (tests/e2e/on-stack.sh). A run whose every fault came
 // just after the machine stopped one of the test's CPUs, or was a gap just
 // after the mixer's passes fell behind, away from the program's calls, says
@@ -61,6 +62,7 @@ struct Recorded {
   std::vector<e2e::Line> lines;
   std::vector<Call> calls;
   std::vector<Pass> passes;  // the mixer's
+  std::string driver;        // the one the library took
   Pcm rec, t1, t2;
   Match m1, m2;
   Followed f1, f2;  // track 1 until track 2 joins; track 2 until the release
@@ -101,12 +103,12 @@ void play(Recorded& r, const std::string& driver) {
   e2e::copy_tree(e2e::run_dir(), tree);
   e2e::Env env = server.env();
   env.insert({{"SDL_VIDEODRIVER", "dummy"},
-              {"SDL_AUDIODRIVER", driver},
               {"LD_PRELOAD", kPlayLog},
               {"DEMO_PLAY_LOG", r.dir / "calls.log"}});
+  if (driver != "default") env["SDL_AUDIODRIVER"] = driver;
   StopWatch watch(kStopMs);
   {
-    e2e::Demo d(e2e::raised({e2e::demo_exe()}), e2e::start_dir(tree), env);
+    e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
     d.wait_exit(70000);
     r.status = d.status();
     r.err = d.err();
@@ -116,6 +118,7 @@ void play(Recorded& r, const std::string& driver) {
   r.stops = watch.stops();
   r.calls = read_calls(r.dir / "calls.log");
   r.passes = read_passes(r.dir / "calls.log");
+  r.driver = read_driver(r.dir / "calls.log");
   r.rec = e2e::read_pcm(capture);
   r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
   r.t2 = e2e::decode_ogg(tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
@@ -305,7 +308,12 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(PipeWireRun, EndsByItselfWithSound) {
-  std::cout << "run " << run().attempt << " of up to " << kAttempts << "\n";
+  std::cout << "run " << run().attempt << " of up to " << kAttempts
+            << "; the library took the audio driver \"" << run().driver << "\"\n";
+  if (GetParam() != "default") {
+    EXPECT_EQ(run().driver, GetParam());
+  }
+  EXPECT_NE(run().driver, "") << "no audio driver logged";
   for (const Stop& s : run().stops)
     std::cout << text(
         "the machine did not run CPU %.0f for %.0f ms from clock %.0f\n", s.cpu, s.stolen,
@@ -396,7 +404,7 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, PipeWireRun,
-                         testing::Values("pulse", "pulseaudio", "pipewire"),
+                         testing::Values("default", "pulse", "pulseaudio", "pipewire"),
                          [](const testing::TestParamInfo<std::string>& i) {
                            return i.param;
                          });

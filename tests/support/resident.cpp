@@ -1,10 +1,12 @@
-// Preloaded into what a real-time test starts (the demo, its X server,
-// window manager, compositor and sound servers): their memory stays
-// resident. A kernel that pages out memory left untouched for a minute (as
-// DAMON's reclaim does) makes a demo fetch its code back from the disk when
-// a scene first needs it, and with the build steps keeping the disk busy
-// that stalled demos for seconds. Only without a limit on locked memory
-// (root): under one, every later allocation past it would fail.
+// Preloaded into what serves the demo in a real-time test (its X server,
+// window manager and sound servers, the recorder): their memory stays
+// resident, as a desktop's own servers stay warm. A kernel that pages out
+// memory left untouched for a minute (as DAMON's reclaim does) makes a
+// program fetch its code back from the disk when it next needs it, and with
+// the build steps keeping the disk busy that stalled runs for seconds. Never
+// into the demo, which runs as on a viewer's desktop. Only without a limit
+// on locked memory (root): under one, every later allocation past it would
+// fail.
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
