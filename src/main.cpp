@@ -75,6 +75,13 @@ static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
 // suit one driver each, so the driver is named: X11, the path every library
 // has.
 static char kX11Driver[] = "SDL_VIDEODRIVER=x11";
+// The drivers are looked for only where the library may have X11 and Wayland
+// ones: Wine hands a Windows program DISPLAY and WAYLAND_DISPLAY as well.
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+static const bool kX11OrWayland = true;
+#else
+static const bool kX11OrWayland = false;
+#endif
 
 // The libraries over SDL2 and SDL3 turn the 1024-sample chunk into a sound
 // server buffer of that chunk alone, 23 ms (the classic library asks twice
@@ -122,12 +129,12 @@ static bool no_driver_named() {
 // Wayland is the driver when it is named first, or when none is named and a
 // Wayland compositor is there without an X server.
 static bool wayland_driver_ahead() {
-  if (no_driver_named()) return wayland_session() && !display_named();
+  if (no_driver_named()) return kX11OrWayland && wayland_session() && !display_named();
   return driver_named_first("wayland");
 }
 
 static void choose_presentation() {
-  if (no_driver_named() && display_named()) SDL_putenv(kX11Driver);
+  if (kX11OrWayland && no_driver_named() && display_named()) SDL_putenv(kX11Driver);
   set_unless_chosen(kSharpScaling);
   if (wayland_session()) set_unless_chosen(kNoModeSwitch);
   if (wayland_driver_ahead()) return;
