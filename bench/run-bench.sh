@@ -12,6 +12,10 @@
 #   BENCH_SOUND_RUNS  runs of the demo through PipeWire for the audio-video
 #               offset (default 3); 0 leaves its rows out
 #   BENCH_TREE  run-time tree with font.png and data/ (default BUILD_DIR/run)
+#   BENCH_WAYLAND_SECONDS  the quiet runs in the headless sway are timed for
+#               the CPU time a frame from 3 s after their launch to this
+#               (default 15: the opening, the dearest frames; at most 18,
+#               before the reveal's seconds lines)
 #   BENCH_KEEP  set: keep the raw logs and say where they are
 #   BENCH_WIN_BUILD  make windows's folder: its two zips' rows under Wine
 #               follow the table (bench/wine-bench.sh); unset or without the
@@ -198,6 +202,168 @@ summarise_pacing() {
   for what in pass_ms pass_us work_us; do stats "$what" < "$work/$what"; done
 }
 
+# The demo in a headless sway at 1920x1080 (software rendering, XWayland),
+# as a viewer's Wayland desktop runs it: at normal priority; the compositor
+# raised where this script may raise it, as desktops raise theirs. sway
+# refuses root: as root the session and the demo run as "nobody", on copies
+# of the tree, the program and the library folders that it can read.
+wl_user=()
+wl_setup() {
+  [ -n "${wl_dir:-}" ] && return 0
+  local f
+  for f in sway Xwayland setpriv; do
+    command -v "$f" > /dev/null || { echo "bench: $f is missing; no Wayland rows" >&2; return 1; }
+  done
+  wl_dir=$top/wl
+  mkdir -p "$wl_dir/tree" "$wl_dir/lib"
+  chmod 755 "$top" "$wl_dir"
+  cp -a "$run/." "$wl_dir/tree/"
+  cp "$demo" "$wl_dir/tree/demo-under-test"
+  cp "$bin/pacing_probe" "$wl_dir/tree/pacing-probe"
+  [ "$(id -u)" -ne 0 ] || wl_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  # The session's two cores: the first two this script may use.
+  wl_cpus=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status |
+    awk -F, '{ n = 0; for (i = 1; i <= NF && n < 2; i++) { split($i, r, "-"); if (r[2] == "") r[2] = r[1]
+               for (c = r[1]; c <= r[2] && n < 2; c++) { out = out (n ? "," : "") c; n++ } } print out }')
+  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+}
+
+# The library folders of $libenv, copied for the session's user: a search path.
+wl_libs() {
+  local dir i=0 path= IFS=:
+  for dir in ${libenv[0]:+${libenv[0]#LD_LIBRARY_PATH=}}; do
+    i=$((i + 1))
+    mkdir -p "$wl_dir/lib/$1/$i" && cp -a "$dir/." "$wl_dir/lib/$1/$i/"
+    path=${path:+$path:}$wl_dir/lib/$1/$i
+  done
+  chmod -R a+rX "$wl_dir"
+  echo "$path"
+}
+
+# A fresh headless sway (a compositor that has just shown a full-screen
+# window may lay out the next one at its old size); what its clients need
+# in $wl_env.
+wl_start() {
+  wl_run=$(mktemp -d "$wl_dir/session-XXXXXX")
+  chmod 755 "$wl_run"
+  mkdir -m 700 "$wl_run/runtime"
+  [ ${#wl_user[@]} -eq 0 ] || chown nobody:nogroup "$wl_run/runtime"
+  printf '%s\n' "output HEADLESS-1 resolution 1920x1080 position 0 0" "xwayland force" \
+    "default_border none" "exec env > $wl_run/runtime/env.part && mv $wl_run/runtime/env.part $wl_run/runtime/env" \
+    > "$wl_run/config"
+  chmod 644 "$wl_run/config"
+  local raise=()
+  [ "$(id -u)" -ne 0 ] || raise=(nice -n -10)
+  XDG_RUNTIME_DIR=$wl_run/runtime HOME=$wl_run/runtime WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 taskset -c "$wl_cpus" "${raise[@]}" \
+    "${wl_user[@]}" sway -c "$wl_run/config" > "$wl_run/sway.log" 2>&1 &
+  wl_sway=$!
+  local i
+  for i in $(seq 200); do [ -s "$wl_run/runtime/env" ] && break; sleep 0.1; done
+  [ -s "$wl_run/runtime/env" ] || die "sway did not start: $(tail -3 "$wl_run/sway.log")"
+  wl_env=(XDG_RUNTIME_DIR="$wl_run/runtime" HOME="$wl_run/runtime"
+    $(grep -E '^(WAYLAND_DISPLAY|DISPLAY)=' "$wl_run/runtime/env"))
+}
+
+wl_stop() {
+  kill "$wl_sway" 2> /dev/null || true
+  wait "$wl_sway" 2> /dev/null || true
+}
+
+# utime + stime of sway and its XWayland (not its child: started through a
+# second fork), in clock ticks.
+compositor_ticks() {
+  local pid sum=0 display
+  display=$(printf '%s\n' "${wl_env[@]}" | sed -n 's/^DISPLAY=//p')
+  for pid in "$wl_sway" $(pgrep -f "^Xwayland $display "); do
+    sum=$((sum + $(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2> /dev/null || echo 0)))
+  done
+  echo "$sum"
+}
+
+# utime + stime of one process, in clock ticks.
+ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
+
+# The frames the demo has reported so far (line-buffered output).
+frames_so_far() { awk '/^[0-9]+$/ { n += $1 } END { print n + 0 }' "$1"; }
+
+# The program $2 of the tree on driver $1 in the current session, on its two
+# cores, at normal priority; $wl_prog its process.
+wl_launch() {
+  (cd "$wl_dir/tree" && exec env -u LD_PRELOAD "${wl_env[@]}" LD_LIBRARY_PATH="$3" \
+    SDL_VIDEODRIVER="$1" SDL_AUDIODRIVER=dummy taskset -c "$wl_cpus" "${wl_user[@]}" \
+    stdbuf -oL "$wl_dir/tree/$2") > "$wl_run/out" 2> "$wl_run/err" &
+  wl_prog=$!
+}
+
+# A quiet run of the demo on driver $1 in a fresh sway: its CPU time and the
+# compositor's (sway and XWayland) over the frames from 3 s after the launch
+# to 15 s (BENCH_WAYLAND_SECONDS), start-up left out. Prints "demo_ms
+# compositor_ms" a frame.
+wl_quiet_run() {
+  local d0 d1 c0 c1 f0 f1
+  wl_start
+  wl_launch "$1" demo-under-test "$2"
+  sleep 3
+  d0=$(ticks_of "$wl_prog") c0=$(compositor_ticks) f0=$(frames_so_far "$wl_run/out")
+  sleep $((${BENCH_WAYLAND_SECONDS:-15} - 3))
+  d1=$(ticks_of "$wl_prog") c1=$(compositor_ticks) f1=$(frames_so_far "$wl_run/out")
+  kill -TERM "$wl_prog" 2> /dev/null || true
+  local status=0
+  wait "$wl_prog" || status=$?
+  wl_stop
+  [ "$status" -eq 0 ] || die "the demo on $1 failed: $(tail -3 "$wl_run/err")"
+  cat "$wl_run/err" >> "$work/err"
+  [ "$f1" -gt "$f0" ] || die "the demo on $1 reported no frames"
+  awk -v d=$((d1 - d0)) -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.2f %.2f\n", d * 1000 / hz / f, c * 1000 / hz / f }'
+}
+
+# A whole run of the pacing probe on driver $1 in a fresh sway, beside two
+# busy loops on the session's two cores; its frame-rate reports into $3.
+wl_busy_run() {
+  local loops=() c
+  wl_start
+  for c in ${wl_cpus//,/ }; do
+    taskset -c "$c" sh -c 'while :; do :; done' &
+    loops+=($!)
+  done
+  wl_launch "$1" pacing-probe "$2"
+  local status=0
+  wait "$wl_prog" || status=$?
+  kill "${loops[@]}"
+  wl_stop
+  [ "$status" -eq 0 ] || die "the pacing probe on $1 failed: $(tail -3 "$wl_run/err")"
+  cat "$wl_run/err" >> "$work/err"
+  awk '/^@poll/ { after = 0; next } /^@pass/ { after = 1; next }
+    after && /^[0-9]+$/ { print }' "$wl_run/out" > "$3"
+  [ -s "$3" ] || die "the pacing probe on $1 gave no reports beside busy loops"
+}
+
+# The CPU time a frame takes, demo and compositor, in a quiet run, and the
+# frame-rate reports beside two busy loops, through XWayland on every library
+# and natively where the library has a Wayland driver.
+measure_wayland() {
+  wl_setup || return 0
+  local libs session driver demo_ms compositor_ms
+  libs=$(wl_libs "$1")
+  for session in xwayland native; do
+    driver=x11
+    if [ "$session" = native ]; then
+      [ "$1" != classic ] || continue
+      driver=wayland
+    fi
+    echo "bench: $session in a headless sway: ${BENCH_WAYLAND_SECONDS:-15} s of the demo, then a whole run beside two busy loops..." >&2
+    wl_quiet_run "$driver" "$libs" > "$work/wl_cpu_$session"
+    read -r demo_ms compositor_ms < "$work/wl_cpu_$session"
+    say "wl_${session}_cpu_ms" "$demo_ms"
+    say "wl_${session}_comp_ms" "$compositor_ms"
+    wl_busy_run "$driver" "$libs" "$work/wl_reports_$session"
+    say "wl_${session}_busy_first" "$(head -1 "$work/wl_reports_$session")"
+    tail -n +2 "$work/wl_reports_$session" | stats "wl_${session}_busy_report"
+  done
+}
+
 # The audio-video offset: the demo through a PipeWire server of its own,
 # sound from the pulse back end that each library reaches PipeWire by, and
 # over SDL3 from its own pipewire back end too (its default where PipeWire
@@ -257,6 +423,7 @@ measure_on() {
   measure_startup
   measure_desktop_startup
   measure_runs
+  measure_wayland "$1"
   measure_sound "$1"
   [ "$1" != classic ] || measure_video
 }

@@ -160,6 +160,44 @@ function pacing() {
       work(t), ratio(t, "work_us_median"), "the same passes, flip included", "", "")
 }
 
+# The later columns' verdict alone, where the first has no such figure.
+function later_holds(k, sok, tok,   v) {
+  v = have(s, k) ? verdict(sok) : (have(t, k) ? "-" : "")
+  if (have(t, k)) v = v " / " verdict(tok)
+  return v
+}
+
+function busy_reports(a, p) {
+  return have(a, p "_report_min") ? sprintf("%d .. %d, first %d", a[p "_report_min"],
+                                           a[p "_report_max"], a[p "_first"]) : ""
+}
+
+function busy_ok(a, p) { return a[p "_report_min"] >= 24 && a[p "_report_max"] <= 26 }
+
+# The demo in a headless sway: its CPU time a frame through XWayland and
+# natively, and its frame rate beside two busy loops on the session's cores.
+function wayland(   k, x, p) {
+  if (!have(c, "wl_xwayland_cpu_ms") && !have(s, "wl_xwayland_cpu_ms")) return
+  print "Wayland (headless sway 1920x1080, software rendering; the demo at normal priority)"
+  x = "wl_xwayland_cpu_ms"
+  figure("  demo's CPU time a frame, X11 through XWayland", x, "%.1f ms", 1,
+         "the opening, a quiet run", "", "")
+  figure("    sway and XWayland's", "wl_xwayland_comp_ms", "%.1f ms", 1, "", "", "")
+  k = "wl_native_cpu_ms"
+  figure("  the same natively, the Wayland driver", k, "%.1f ms", 1,
+         "the X11 driver's: the frame's own", "<= 10 ms (a quarter)",
+         later_holds(k, s[k] <= 10, t[k] <= 10))
+  figure("    sway's", "wl_native_comp_ms", "%.1f ms", 1, "", "", "")
+  p = "wl_xwayland_busy"
+  row("  reports beside 2 busy loops, X11 (XWayland)", busy_reports(c, p), busy_reports(s, p), "",
+      busy_reports(t, p), "", "a whole run, the pacing probe", "24 .. 26",
+      holds(busy_ok(c, p), busy_ok(s, p), busy_ok(t, p), p "_report_min"))
+  p = "wl_native_busy"
+  row("  the same natively, the Wayland driver", "", busy_reports(s, p), "", busy_reports(t, p), "",
+      "after the first; on the same 2 cores", "24 .. 26",
+      later_holds(p "_report_min", busy_ok(s, p), busy_ok(t, p)))
+}
+
 # Figures of one back end: keys `p`_* ("av" the pulse one's).
 function offset(a, p) {
   if (p == "") p = "av"
@@ -232,6 +270,7 @@ END {
   startup()
   memory()
   pacing()
+  wayland()
   sound()
   video()
 }

@@ -69,12 +69,9 @@ class Wayland : public testing::TestWithParam<Session> {
     env["SDL_VIDEODRIVER"] = GetParam().driver;
     env["SDL_AUDIODRIVER"] = "dummy";
     if (!libs_.empty()) env["LD_LIBRARY_PATH"] = libs_;
-    // Natively the frame is scaled and composited in software, a core and
-    // more: beside busy programs of its own priority the demo gets too little
-    // of it to keep its pace (12 to 22 frames a second beside two).
-    std::vector<std::string> argv = sway_->as_user({demo_});
-    return std::make_unique<Demo>(GetParam().through_x11 ? argv : raised(argv), tree_,
-                                  env);
+    // At normal priority, as a viewer's desktop runs it; only the compositor
+    // is raised.
+    return std::make_unique<Demo>(sway_->as_user({demo_}), tree_, env);
   }
 
   std::unique_ptr<Sway> sway_;
