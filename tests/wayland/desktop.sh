@@ -13,14 +13,15 @@ mkdir -p "$XDG_CONFIG_HOME"
 socket=wl-desktop
 log=$dir/compositor.log
 
-# Waits up to 20 s for a line matching $2 in file $1; prints its first match.
+# Waits up to 30 s for a line matching $2 in file $1; prints its first match.
+# Else shows the end of log $3 (the compositor's by default).
 await() {
-  for _ in $(seq 200); do
+  for _ in $(seq 300); do
     grep -m1 -o -E "$2" "$1" 2> /dev/null && return
     sleep 0.1
   done
-  echo "desktop.sh: $kind gave no \"$2\"; its log:" >&2
-  tail -20 "$1" >&2
+  echo "desktop.sh: $kind gave no \"$2\" in $1; ${3:-$log} ends:" >&2
+  tail -20 "${3:-$log}" >&2
   return 1
 }
 
@@ -53,8 +54,10 @@ case $kind in
     # The installed binary's file capability cannot be granted in a
     # container ("Operation not permitted"); a copy without it runs.
     cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
-    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$dir/kwin_wayland" --virtual --width "$w" \
-      --height "$h" --xwayland --socket $socket \
+    # Its shots and its fake input go only to the programs a desktop file
+    # grants them to; here to the test's tools.
+    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+      "$dir/kwin_wayland" --virtual --width "$w" --height "$h" --xwayland --socket $socket \
       "sh -c 'echo DISPLAY=\$DISPLAY > $dir/x11'" > "$log" 2>&1 &
     pid=$!
     display=$(await "$dir/x11" 'DISPLAY=:[0-9]+' | cut -d= -f2)
@@ -74,7 +77,7 @@ case $kind in
     mkfifo "$dir/cast-in"
     sleep infinity > "$dir/cast-in" &
     "$shot_tool" mutter-cast < "$dir/cast-in" > "$dir/cast-node" 2> "$dir/cast.log" &
-    extra[CAST_NODE]=$(await "$dir/cast-node" '^[0-9]+$')
+    extra[CAST_NODE]=$(await "$dir/cast-node" '^[0-9]+$' "$dir/cast.log")
     ;;
   *)
     echo "desktop.sh: no desktop \"$kind\"" >&2

@@ -92,9 +92,15 @@ void on_stream(GDBusConnection*, const char*, const char*, const char*, const ch
 int mutter_cast(GDBusConnection* bus) {
   const char* sc = "org.gnome.Mutter.ScreenCast";
   GError* e = nullptr;
-  GVariant* r = call(bus, "/org/gnome/Mutter/ScreenCast", sc, "CreateSession",
-                     g_variant_new("(@a{sv})", g_variant_new("a{sv}", nullptr)),
-                     G_VARIANT_TYPE("(o)"), &e);
+  // mutter may take its name on the bus after XWayland is up: asked again
+  // for up to 20 s.
+  GVariant* r = nullptr;
+  for (int i = 0; i < 200 && !r; ++i) {
+    if (e) g_clear_error(&e), g_usleep(100000);
+    r = call(bus, "/org/gnome/Mutter/ScreenCast", sc, "CreateSession",
+             g_variant_new("(@a{sv})", g_variant_new("a{sv}", nullptr)),
+             G_VARIANT_TYPE("(o)"), &e);
+  }
   if (!r) return fail("ScreenCast.CreateSession", e);
   std::string session = g_variant_get_string(g_variant_get_child_value(r, 0), nullptr);
   // "" names the primary monitor; the pointer drawn in, as a viewer sees it.

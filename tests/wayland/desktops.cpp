@@ -19,6 +19,7 @@ class Scripted : public Desktop {
  private:
   std::string kind_;
   std::string tool_;                    // desktop_shot, copied where the user may run it
+  std::string key_tool_;                // kwin_key, likewise
   std::unique_ptr<Demo> session_proc_;  // dbus-run-session
   pid_t script_ = -1;                   // desktop.sh under it
 };
@@ -28,7 +29,9 @@ Scripted::Scripted(std::string kind) : kind_(std::move(kind)) {
   // Copies the user may run wherever the checkout is.
   std::string bin = shared_dir("bin"), script = bin + "/desktop.sh";
   tool_ = bin + "/desktop_shot";
-  if (command({"cp", WAYLAND_SHOT_TOOL, WAYLAND_DESKTOP_SCRIPT, bin}) != 0 ||
+  key_tool_ = bin + "/kwin_key";
+  if (command({"cp", WAYLAND_SHOT_TOOL, WAYLAND_KEY_TOOL, WAYLAND_DESKTOP_SCRIPT, bin}) !=
+          0 ||
       command({"chmod", "-R", "a+rX", bin}) != 0) {
     problem_ = "cannot copy the session's tools to " + bin;
     return;
@@ -38,10 +41,10 @@ Scripted::Scripted(std::string kind) : kind_(std::move(kind)) {
                       std::to_string(kDeskW), std::to_string(kDeskH), tool_})),
       top_.path, Env{{"LD_PRELOAD", ""}});
   std::string ready = runtime_ + "/session.env";
-  if (!within(30, [&] {
+  if (!within(60, [&] {
         return !fx::read_file(ready).empty() || session_proc_->wait_exit(0);
       })) {
-    problem_ = kind_ + " did not start within 30 s; " + session_proc_->err();
+    problem_ = kind_ + " did not start within 60 s; " + session_proc_->err();
     return;
   }
   Env all = parse_env(fx::read_file(ready));
@@ -90,7 +93,9 @@ bool Scripted::key(const std::string& name, bool through_x11) const {
     return run({"env", "DISPLAY=" + session_.at("HOST_DISPLAY"), "xdotool", "key",
                 name}) == 0;
   if (through_x11) return run({"xdotool", "key", name}) == 0;
-  return false;
+  // KWin offers no virtual keyboard (wtype's), but a fake input; mutter
+  // neither, and its short runs need no key.
+  return kind_ == "kwin" && run({key_tool_, name}) == 0;
 }
 
 }  // namespace

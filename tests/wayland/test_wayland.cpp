@@ -131,14 +131,21 @@ class MemoryLog {
   std::thread thread_;
 };
 
-// Standard error without the lines the graphics libraries under SDL write
-// of themselves when they find no GPU (Mesa's EGL loader over SDL3 on
-// Wayland): the demo's own must not be there, theirs are not its to silence.
+// Standard error without the lines the libraries under SDL write of
+// themselves: Mesa's EGL loader when it finds no GPU (over SDL3 on Wayland),
+// and libdecor where a compositor leaves window frames to the client
+// (weston, mutter) and no frame plugin is installed, which a full-screen
+// window does without. The demo's own must not be there, theirs are not its
+// to silence.
+const char* const kLibraryLines[] = {
+    "libEGL warning: ", "MESA: ", "Couldn't open plugin directory: ",
+    "No plugins found, falling back on no decorations"};
+
 std::string demo_err(const Demo& d) {
   std::string out;
   for (const std::string& l : fx::split_lines(d.err())) {
-    bool library =
-        l.empty() || l.rfind("libEGL warning: ", 0) == 0 || l.rfind("MESA: ", 0) == 0;
+    bool library = l.empty();
+    for (const char* start : kLibraryLines) library = library || l.rfind(start, 0) == 0;
     if (!library) out += l + "\n";
   }
   return out;
