@@ -55,8 +55,11 @@ static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
 // without the switch the frame stays unscaled in the middle of a black screen.
 // Only the classic library reads this name.
 static char kNoModeSwitch[] = "SDL_VIDEO_X11_VIDMODE=0";
-// Over SDL3 the mode set waits up to 100 ms for a window manager to confirm
-// the full-screen window; the frame is scaled to whatever size it gets.
+// Over SDL3 the mode set waits up to 100 ms for an X window manager to confirm
+// the full-screen window; the frame is scaled to whatever size it gets. Only
+// on X11: on Wayland that wait is for the compositor's full-screen size, and
+// a compositor that gives it before the first frame (GNOME's, KDE's, weston)
+// otherwise gets the frame stretched over the whole output.
 static char kNoWindowWait[] = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS=0";
 // The newer layer asks SDL3 for an OpenGL window whenever OpenGL is its first
 // renderer, and SDL3 loads OpenGL (a software one: LLVM) at window creation,
@@ -103,10 +106,12 @@ static bool x11_driver_ahead() {
 static void prefer_software_presentation() {
   set_unless_chosen(kRenderDriver);
   set_unless_chosen(kSharpScaling);
-  set_unless_chosen(kNoWindowWait);
   // Only X11 has a framebuffer of its own to fall back on: without the
   // renderer's, SDL3's Wayland driver has none and the mode fails.
-  if (x11_driver_ahead()) set_unless_chosen(kNoFramebufferTexture);
+  if (x11_driver_ahead()) {
+    set_unless_chosen(kNoFramebufferTexture);
+    set_unless_chosen(kNoWindowWait);
+  }
   if (env_is("SDL_RENDER_DRIVER", "software") &&
       env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
     set_unless_chosen(kNoOpenGL);

@@ -144,13 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
     fx::ByName());
 
 // The presentation settings the demo leaves for the library, by the driver it
-// will get: the framebuffer setting only where X11's own framebuffer is there
-// to take it, no mode switch under Wayland's X server.
+// will get: the framebuffer setting and the skipped window wait only where
+// X11's own framebuffer and window manager are there, no mode switch under
+// Wayland's X server.
 struct SettingsCase {
   const char* name;
   std::map<std::string, std::string> env;
   const char* framebuffer;  // SDL_FRAMEBUFFER_ACCELERATION at the mode call
   const char* mode_switch;  // SDL_VIDEO_X11_VIDMODE
+  const char* window_wait;  // SDL_VIDEO_SYNC_WINDOW_OPERATIONS
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) {
@@ -165,6 +167,7 @@ TEST_P(Settings, SuitTheVideoDriver) {
   VtRun r = vt_run(env);
   EXPECT_EQ(r.trace.settings["SDL_FRAMEBUFFER_ACCELERATION"], GetParam().framebuffer);
   EXPECT_EQ(r.trace.settings["SDL_VIDEO_X11_VIDMODE"], GetParam().mode_switch);
+  EXPECT_EQ(r.trace.settings["SDL_VIDEO_SYNC_WINDOW_OPERATIONS"], GetParam().window_wait);
   EXPECT_EQ(r.trace.settings["SDL_RENDER_DRIVER"], "software");
   EXPECT_EQ(r.trace.settings["SDL12COMPAT_SCALE_METHOD"], "nearest");
 }
@@ -177,43 +180,53 @@ INSTANTIATE_TEST_SUITE_P(
             "X11Desktop",
             {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}},
             "0",
-            "(unset)"},
+            "(unset)",
+            "0"},
         SettingsCase{"WaylandSessionDefaultDriver",
                      {{"SDL_VIDEODRIVER", ""},
                       {"DISPLAY", ":5"},
                       {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "0",
                      "0",
                      "0"},
         SettingsCase{
             "WaylandSessionWithoutXWayland",
             {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
             "(unset)",
-            "0"},
+            "0",
+            "(unset)"},
         SettingsCase{"WaylandSessionX11Named",
                      {{"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                     "0",
                      "0",
                      "0"},
         SettingsCase{"WaylandNamed",
                      {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
                      "(unset)",
-                     "0"},
+                     "0",
+                     "(unset)"},
         SettingsCase{"X11FirstInAList",
                      {{"SDL_VIDEODRIVER", "x11,wayland"}, {"WAYLAND_DISPLAY", ""}},
                      "0",
-                     "(unset)"},
+                     "(unset)",
+                     "0"},
         SettingsCase{"X11SecondInAList",
                      {{"SDL_VIDEODRIVER", "wayland,x11"}, {"WAYLAND_DISPLAY", ""}},
+                     "(unset)",
                      "(unset)",
                      "(unset)"},
         SettingsCase{"NotX11ButAPrefix",
                      {{"SDL_VIDEODRIVER", "x11ish"}, {"WAYLAND_DISPLAY", ""}},
+                     "(unset)",
                      "(unset)",
                      "(unset)"},
         SettingsCase{"UsersOwnChoicesStand",
                      {{"SDL_VIDEODRIVER", "x11"},
                       {"WAYLAND_DISPLAY", "wayland-0"},
                       {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
-                      {"SDL_VIDEO_X11_VIDMODE", "1"}},
+                      {"SDL_VIDEO_X11_VIDMODE", "1"},
+                      {"SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "1"}},
+                     "1",
                      "1",
                      "1"}),
     fx::ByName());
