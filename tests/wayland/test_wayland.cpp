@@ -33,10 +33,11 @@ namespace {
 // clock readings a screenshot may show.
 const uint32_t kRepaintMs = 80;
 
-// The compositor's resident memory may grow this much over a whole run:
-// weston and KWin stay within a few MB, mutter headless grows by some
-// 200 MB a second.
-const long kMemoryGrowthKb = 32 * 1024;
+// The compositor's resident memory may grow this much over a whole run, some
+// eight output-sized buffers: sway, weston and KWin grew by 8 to 24 MB (their
+// screenshots' buffers among it), mutter headless grows by some 200 MB a
+// second.
+const long kMemoryGrowthKb = 64 * 1024;
 
 struct Session {
   const char* desktop;
