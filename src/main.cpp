@@ -42,11 +42,15 @@ static const caption captions[] = {
 static const int kCaptions = sizeof captions / sizeof captions[0];
 
 // The SDL 1.2 that current systems ship runs over SDL2 and presents the frame
-// through a renderer. Its OpenGL one, on a software rasteriser, costs a quarter
-// of a second at start-up and milliseconds of two threads a frame; the plain
-// software path copies the frame as the classic library does, scaling it with
-// sharp edges to the desktop. A choice already in the environment stands; the
-// classic library heeds none of these names (OpenGL's only in an OpenGL mode).
+// through a renderer. On X11 its OpenGL one, on a software rasteriser, costs a
+// quarter of a second at start-up and milliseconds of two threads a frame; the
+// plain software path copies the frame as the classic library does, scaling
+// it with sharp edges to the desktop. On Wayland the library has no
+// framebuffer of its own: the software path's whole scaled frame then goes
+// through OpenGL once more, and the library's own renderer (OpenGL first),
+// scaling the 640x480 frame as it draws it, is the cheaper one. A choice
+// already in the environment stands; the classic library heeds none of these
+// names (OpenGL's only in an OpenGL mode).
 static char kRenderDriver[] = "SDL_RENDER_DRIVER=software";
 static char kNoFramebufferTexture[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static char kSharpScaling[] = "SDL12COMPAT_SCALE_METHOD=nearest";
@@ -66,6 +70,11 @@ static char kNoWindowWait[] = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS=0";
 // a quarter to half a second. With no OpenGL library to load, that window
 // fails and the layer makes a plain one: only when the software path is used.
 static char kNoOpenGL[] = "SDL_OPENGL_LIBRARY=none";
+// With an X server there and no driver named, SDL3 takes Wayland on some
+// compositors (those with fifo-v1) and X11 on the rest; the settings above
+// suit one driver each, so the driver is named: X11, the path every library
+// has.
+static char kX11Driver[] = "SDL_VIDEODRIVER=x11";
 
 // The libraries over SDL2 and SDL3 turn the 1024-sample chunk into a sound
 // server buffer of that chunk alone, 23 ms (the classic library asks twice
@@ -92,30 +101,46 @@ static bool wayland_session() {
   return display && *display;
 }
 
-// X11 is the driver when it is named first, or when none is named and an X
-// server is there: the SDL 1.2 over SDL2 or SDL3 takes it before Wayland.
-static bool x11_driver_ahead() {
-  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-  if (!driver || !*driver) {
-    const char* display = SDL_getenv("DISPLAY");
-    return display && *display;
-  }
-  return std::strncmp(driver, "x11", 3) == 0 && (driver[3] == '\0' || driver[3] == ',');
+static bool display_named() {
+  const char* display = SDL_getenv("DISPLAY");
+  return display && *display;
 }
 
-static void prefer_software_presentation() {
-  set_unless_chosen(kRenderDriver);
+// Whether the driver named first in SDL_VIDEODRIVER is `name`.
+static bool driver_named_first(const char* name) {
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  size_t n = std::strlen(name);
+  return driver && std::strncmp(driver, name, n) == 0 &&
+         (driver[n] == '\0' || driver[n] == ',');
+}
+
+static bool no_driver_named() {
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  return !driver || !*driver;
+}
+
+// Wayland is the driver when it is named first, or when none is named and a
+// Wayland compositor is there without an X server.
+static bool wayland_driver_ahead() {
+  if (no_driver_named()) return wayland_session() && !display_named();
+  return driver_named_first("wayland");
+}
+
+static void choose_presentation() {
+  if (no_driver_named() && display_named()) SDL_putenv(kX11Driver);
   set_unless_chosen(kSharpScaling);
+  if (wayland_session()) set_unless_chosen(kNoModeSwitch);
+  if (wayland_driver_ahead()) return;
+  set_unless_chosen(kRenderDriver);
   // Only X11 has a framebuffer of its own to fall back on: without the
   // renderer's, SDL3's Wayland driver has none and the mode fails.
-  if (x11_driver_ahead()) {
+  if (driver_named_first("x11")) {
     set_unless_chosen(kNoFramebufferTexture);
     set_unless_chosen(kNoWindowWait);
   }
   if (env_is("SDL_RENDER_DRIVER", "software") &&
       env_is("SDL_FRAMEBUFFER_ACCELERATION", "0"))
     set_unless_chosen(kNoOpenGL);
-  if (wayland_session()) set_unless_chosen(kNoModeSwitch);
 }
 
 // SDL's error text, or a plain word that it gave none, so a failure line never
@@ -128,7 +153,7 @@ static const char* sdl_reason() {
 void InitStuff() {
   running = true;
   srand(static_cast<unsigned>(time(nullptr)));
-  prefer_software_presentation();
+  choose_presentation();
   set_unless_chosen(kSoundServerBuffer);
   if (SDL_Init(0) < 0) {
     std::fprintf(stderr, "demo: SDL_Init failed: %s\n", sdl_reason());

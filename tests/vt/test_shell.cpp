@@ -144,15 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
     fx::ByName());
 
 // The presentation settings the demo leaves for the library, by the driver it
-// will get: the framebuffer setting and the skipped window wait only where
-// X11's own framebuffer and window manager are there, no mode switch under
-// Wayland's X server.
+// will get: with an X server there and no driver named, X11 named; on X11 the
+// software renderer, no framebuffer texture and no window wait; on Wayland
+// the library's own renderer and its wait for the compositor's size; no mode
+// switch under Wayland's X server.
 struct SettingsCase {
   const char* name;
   std::map<std::string, std::string> env;
-  const char* framebuffer;  // SDL_FRAMEBUFFER_ACCELERATION at the mode call
-  const char* mode_switch;  // SDL_VIDEO_X11_VIDMODE
+  const char* driver;       // SDL_VIDEODRIVER at the mode call
+  const char* renderer;     // SDL_RENDER_DRIVER
+  const char* framebuffer;  // SDL_FRAMEBUFFER_ACCELERATION
   const char* window_wait;  // SDL_VIDEO_SYNC_WINDOW_OPERATIONS
+  const char* mode_switch;  // SDL_VIDEO_X11_VIDMODE
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) {
@@ -165,71 +168,111 @@ TEST_P(Settings, SuitTheVideoDriver) {
   std::map<std::string, std::string> env = GetParam().env;
   env["VT_MODE_ERROR"] = "stopped here";  // the settings are what is looked at
   VtRun r = vt_run(env);
-  EXPECT_EQ(r.trace.settings["SDL_FRAMEBUFFER_ACCELERATION"], GetParam().framebuffer);
-  EXPECT_EQ(r.trace.settings["SDL_VIDEO_X11_VIDMODE"], GetParam().mode_switch);
-  EXPECT_EQ(r.trace.settings["SDL_VIDEO_SYNC_WINDOW_OPERATIONS"], GetParam().window_wait);
-  EXPECT_EQ(r.trace.settings["SDL_RENDER_DRIVER"], "software");
-  EXPECT_EQ(r.trace.settings["SDL12COMPAT_SCALE_METHOD"], "nearest");
+  std::map<std::string, std::string>& got = r.trace.settings;
+  EXPECT_EQ(got["SDL_VIDEODRIVER"], GetParam().driver);
+  EXPECT_EQ(got["SDL_RENDER_DRIVER"], GetParam().renderer);
+  EXPECT_EQ(got["SDL_FRAMEBUFFER_ACCELERATION"], GetParam().framebuffer);
+  EXPECT_EQ(got["SDL_VIDEO_SYNC_WINDOW_OPERATIONS"], GetParam().window_wait);
+  EXPECT_EQ(got["SDL_VIDEO_X11_VIDMODE"], GetParam().mode_switch);
+  EXPECT_EQ(got["SDL12COMPAT_SCALE_METHOD"], "nearest");
 }
 
 // An empty value stands for a variable that is not there.
-INSTANTIATE_TEST_SUITE_P(
-    StartUp, Settings,
-    testing::Values(
-        SettingsCase{
-            "X11Desktop",
-            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}},
-            "0",
-            "(unset)",
-            "0"},
-        SettingsCase{"WaylandSessionDefaultDriver",
-                     {{"SDL_VIDEODRIVER", ""},
-                      {"DISPLAY", ":5"},
-                      {"WAYLAND_DISPLAY", "wayland-0"}},
-                     "0",
-                     "0",
-                     "0"},
-        SettingsCase{
-            "WaylandSessionWithoutXWayland",
-            {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
-            "(unset)",
-            "0",
-            "(unset)"},
-        SettingsCase{"WaylandSessionX11Named",
-                     {{"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}},
-                     "0",
-                     "0",
-                     "0"},
-        SettingsCase{"WaylandNamed",
-                     {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
-                     "(unset)",
-                     "0",
-                     "(unset)"},
-        SettingsCase{"X11FirstInAList",
-                     {{"SDL_VIDEODRIVER", "x11,wayland"}, {"WAYLAND_DISPLAY", ""}},
-                     "0",
-                     "(unset)",
-                     "0"},
-        SettingsCase{"X11SecondInAList",
-                     {{"SDL_VIDEODRIVER", "wayland,x11"}, {"WAYLAND_DISPLAY", ""}},
-                     "(unset)",
-                     "(unset)",
-                     "(unset)"},
-        SettingsCase{"NotX11ButAPrefix",
-                     {{"SDL_VIDEODRIVER", "x11ish"}, {"WAYLAND_DISPLAY", ""}},
-                     "(unset)",
-                     "(unset)",
-                     "(unset)"},
-        SettingsCase{"UsersOwnChoicesStand",
-                     {{"SDL_VIDEODRIVER", "x11"},
-                      {"WAYLAND_DISPLAY", "wayland-0"},
-                      {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
-                      {"SDL_VIDEO_X11_VIDMODE", "1"},
-                      {"SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "1"}},
-                     "1",
-                     "1",
-                     "1"}),
-    fx::ByName());
+const char* const kUnset = "(unset)";
+const SettingsCase kSettingsCases[] = {
+    {"X11Desktop",
+     {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", ""}},
+     "x11",
+     "software",
+     "0",
+     "0",
+     kUnset},
+    {"WaylandSessionDefaultDriver",
+     {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+     "x11",
+     "software",
+     "0",
+     "0",
+     "0"},
+    {"WaylandSessionWithoutXWayland",
+     {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+     kUnset,
+     kUnset,
+     kUnset,
+     kUnset,
+     "0"},
+    {"NoDisplayAtAll",
+     {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+     kUnset,
+     "software",
+     kUnset,
+     kUnset,
+     kUnset},
+    {"WaylandSessionX11Named",
+     {{"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+     "x11",
+     "software",
+     "0",
+     "0",
+     "0"},
+    {"WaylandNamed",
+     {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+     "wayland",
+     kUnset,
+     kUnset,
+     kUnset,
+     "0"},
+    {"X11FirstInAList",
+     {{"SDL_VIDEODRIVER", "x11,wayland"}, {"WAYLAND_DISPLAY", ""}},
+     "x11,wayland",
+     "software",
+     "0",
+     "0",
+     kUnset},
+    {"WaylandFirstInAList",
+     {{"SDL_VIDEODRIVER", "wayland,x11"}, {"WAYLAND_DISPLAY", ""}},
+     "wayland,x11",
+     kUnset,
+     kUnset,
+     kUnset,
+     kUnset},
+    {"NotX11ButAPrefix",
+     {{"SDL_VIDEODRIVER", "x11ish"}, {"WAYLAND_DISPLAY", ""}},
+     "x11ish",
+     "software",
+     kUnset,
+     kUnset,
+     kUnset},
+    {"NotWaylandButAPrefix",
+     {{"SDL_VIDEODRIVER", "waylandish"}, {"WAYLAND_DISPLAY", ""}},
+     "waylandish",
+     "software",
+     kUnset,
+     kUnset,
+     kUnset},
+    {"UsersOwnChoicesStand",
+     {{"SDL_VIDEODRIVER", "x11"},
+      {"WAYLAND_DISPLAY", "wayland-0"},
+      {"SDL_RENDER_DRIVER", "opengl"},
+      {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
+      {"SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "1"},
+      {"SDL_VIDEO_X11_VIDMODE", "1"}},
+     "x11",
+     "opengl",
+     "1",
+     "1",
+     "1"},
+    {"UsersRendererStandsOnWayland",
+     {{"SDL_VIDEODRIVER", "wayland"}, {"SDL_RENDER_DRIVER", "software"}},
+     "wayland",
+     "software",
+     kUnset,
+     kUnset,
+     kUnset},
+};
+
+INSTANTIATE_TEST_SUITE_P(StartUp, Settings, testing::ValuesIn(kSettingsCases),
+                         fx::ByName());
 
 // The sound server's buffer, set before the sound opens, unless the viewer
 // chose one.
