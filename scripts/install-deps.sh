@@ -23,16 +23,21 @@ demo=(build-essential cmake pkg-config
       libpng-dev libvorbis-dev xvfb xauth)
 # The test suite, the benchmarks and the SDL 1.2 over SDL2 they run on; what
 # SDL3's X11, Wayland, PipeWire and PulseAudio back ends build against, and
-# patch for the mends applied to its release, for the SDL 1.2 over SDL3; a headless Wayland session (sway, XWayland) with its
-# screenshots and keys; a private PipeWire server (with its pulse protocol)
-# and the recorder of its sink.
+# patch for the mends applied to its release, for the SDL 1.2 over SDL3; the
+# headless Wayland desktops (sway, weston, KWin and mutter, with XWayland)
+# with their screenshots and keys: grim and wtype for sway, GIO and KWin's
+# fake-input protocol for our own shot and key tools, GStreamer's PipeWire
+# source for mutter's screen cast; a private PipeWire server (with its pulse
+# protocol) and the recorder of its sink.
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
       libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
       libxss-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libegl-dev
       libdecor-0-dev libpipewire-0.3-dev libpulse-dev patch
-      sway xwayland grim wtype
+      sway xwayland grim wtype weston kwin-wayland mutter libglib2.0-dev
+      plasma-wayland-protocols gstreamer1.0-tools gstreamer1.0-pipewire
+      gstreamer1.0-plugins-good
       pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
