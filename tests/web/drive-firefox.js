@@ -296,7 +296,8 @@ const timelineHooks = `(() => {
 const runs = {
   loading: { hooks: pageHooks.stampLoading, slow: true },
   failed: { refuse: 'demo.data' },
-  timeline: { hooks: timelineHooks + pageHooks.recordWork + pageHooks.tapAudio(true) },
+  timeline: { hooks: timelineHooks + pageHooks.recordWork + pageHooks.holdAudio(1000) +
+                     pageHooks.tapAudio(true) },
 };
 
 async function click(ff) {
