@@ -117,6 +117,11 @@ const tapAudio = (deferred) => `(() => {
     mute.gain.value = 0;
     connect.call(tap, mute);
     connect.call(mute, ctx.destination);
+    // Always two channels in: Chromium 150 starts the delay's line afresh
+    // when its input's channels change, as they do once the music stops, and
+    // the second the line held was lost (the music's end came a second early).
+    tap.channelCount = 2;
+    tap.channelCountMode = 'explicit';
     webSound.rate = ctx.sampleRate;
     const url = URL.createObjectURL(new Blob([recorder], { type: 'application/javascript' }));
     ctx.audioWorklet.addModule(url).then(() => {
