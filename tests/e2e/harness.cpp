@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -330,6 +331,12 @@ std::string first_passing(const std::vector<Shot>& shots,
   for (const Shot& s : shots) {
     std::string why = s.taken ? check(s) : "the screenshot could not be taken";
     if (why.empty()) {
+      // A shot caught putting a frame up cannot be told from a wrong frame,
+      // so those that failed before are shown, not hidden.
+      if (&s != &shots.front())
+        std::cout << "screenshot " << s.name << ": " << (&s - &shots.front()) << " of "
+                  << shots.size() << " shots failed before the one at "
+                  << static_cast<long>(s.from) << " ms passed: " << all << "\n";
       if (chosen) *chosen = &s;
       return "";
     }
