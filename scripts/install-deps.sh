@@ -25,7 +25,8 @@ demo=(build-essential cmake pkg-config
 # SDL3's X11, Wayland, PipeWire and PulseAudio back ends build against, and
 # patch for the mends applied to its release, for the SDL 1.2 over SDL3; a headless Wayland session (sway, XWayland) with its
 # screenshots and keys; a private PipeWire server (with its pulse protocol)
-# and the recorder of its sink.
+# and the recorder of its sink; curl for the release sources' fetch and
+# python3 to stand in for their projects in its test.
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
@@ -33,7 +34,8 @@ test=(libgtest-dev libbenchmark-dev
       libxss-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libegl-dev
       libdecor-0-dev libpipewire-0.3-dev libpulse-dev patch
       sway xwayland grim wtype
-      pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
+      pipewire wireplumber pipewire-pulse pulseaudio-utils dbus
+      curl ca-certificates python3)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)
