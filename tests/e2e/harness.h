@@ -80,6 +80,8 @@ class Demo {
   bool exited_ = false;
   int status_ = -1;
   double ended_at_ = 0;
+  double stolen_at_start_ = 0;
+  std::string held_;  // how long the machine kept it from running, in words
   std::thread reader_, reaper_;
 };
 
