@@ -53,7 +53,7 @@ if [ -f "$build/ctest.xml" ]; then
               sed 's/<testcase name="\([^"]*\)".*/\1/')
   n=$(printf '%s' "$skipped" | grep -c . || true)
   if [ "$n" -gt 0 ]; then
-    echo "skipped: $n tests: $(printf '%s\n' $skipped | paste -sd' ')"
+    echo "skipped: $n test$([ "$n" = 1 ] || echo s): $(printf '%s\n' $skipped | paste -sd' ')"
   else
     echo "skipped: no test"
   fi
@@ -62,7 +62,7 @@ fi
 # The PipeWire runs made again, each with the faults the machine explained.
 if [ -s "$build/set-aside.txt" ]; then
   n=$(grep -c . "$build/set-aside.txt")
-  echo "set aside: $n runs, $(sed 's/\t/ /' "$build/set-aside.txt" | paste -sd'|' | sed 's/|/; /g')"
+  echo "set aside: $n run$([ "$n" = 1 ] || echo s), $(sed 's/\t/ /' "$build/set-aside.txt" | paste -sd'|' | sed 's/|/; /g')"
 else
   echo "set aside: no run"
 fi
