@@ -56,6 +56,16 @@ check "skipped tests" "$out" "skipped: 2 tests: e2e_sdl3.full_run pipewire_sdl3.
 check "set aside" "$out" "set aside: 1 run, pipewire.pulse run 1 of 3: a jump of +23.2 ms"
 [ "$(wc -l <<< "$out")" = 3 ] || { echo "FAIL expected three lines, got: $out" >&2; failed=1; }
 
+# No wine: the zip is built, its runs are left out. The PATH holds the
+# tools the summary uses and no wine, whatever this system has.
+mkdir "$dir/tools"
+for t in bash awk sed grep paste cut cat sha256sum dirname wc; do
+  ln -s "$(command -v "$t")" "$dir/tools/$t"
+done
+out=$(PATH=$dir/tools "$here/tests/steps/summary.sh" "$dir/build" "$dir/src")
+check "no wine" "$out" \
+  "left out: the Windows runs (windows.*), the zip built all the same; this system has no wine"
+
 # Everything there, nothing skipped or set aside: the lines say so.
 printf 'b' > "$dir/src/SDL3-3.4.14.tar.gz"
 printf 'c' > "$dir/src/sdl2-compat-2.32.70.tar.gz"

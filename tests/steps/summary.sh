@@ -36,11 +36,12 @@ for name in $(awk '!/^#/ && NF == 2 { print $2 }' "$third_party_sums"); do
   what=${needed_by[$name]:-"nothing known"}
   out_why[$what]+="${out_why[$what]:+; }$name: $(why_not "$name")"
 done
+wine="the Windows runs (windows.*), the zip built all the same"
 if [ -z "${out_why[$windows]:-}" ] && ! command -v wine > /dev/null; then
-  out_why[$windows]="this system has no wine"
+  out_why[$wine]="this system has no wine"
 fi
 left=0
-for what in "$windows" "$sdl3" "$sdl2"; do
+for what in "$windows" "$wine" "$sdl3" "$sdl2"; do
   [ -n "${out_why[$what]:-}" ] || continue
   echo "left out: $what; ${out_why[$what]}"
   left=1
