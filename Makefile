@@ -12,8 +12,12 @@ WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 # Release sources of the libraries (the SDL 1.2 over SDL2 among them); without
-# them the tests take the distribution's build of that library.
+# them the tests take the distribution's build of that library. THIRD_PARTY
+# comes first when it names a folder; else make third-party fetches them
+# from their projects (or from THIRD_PARTY_URL, a mirror) into FETCHED.
 THIRD_PARTY ?= ../shared/third_party
+FETCHED ?= $(BUILD)/third-party
+SOURCES = $(if $(wildcard $(THIRD_PARTY)/.),$(THIRD_PARTY),$(FETCHED))
 JOBS ?= 2
 
 # How many tests one ctest run of make test keeps going at once: the real
@@ -24,13 +28,14 @@ TEST_JOBS ?= 16
 # for the Makefile's own targets and, through the test tree, for ctest.
 STEP_VARS = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
   SDL2_BUILD=$(SDL2_BUILD) SDL3_BUILD=$(SDL3_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
-  THIRD_PARTY=$(abspath $(THIRD_PARTY)) JOBS=$(JOBS)
+  THIRD_PARTY=$(abspath $(SOURCES)) JOBS=$(JOBS)
 STEP = $(STEP_VARS) tests/steps/run-step.sh
 empty :=
 space := $(empty) $(empty)
 
 .PHONY: help deps build test-build run test check bench docs clean sdl2 sdl3 fuzz \
-  fuzz-build dist package video windows windows-test-tree bench-windows test-tree $(PARTS:%=test-%) web serve-web
+  fuzz-build dist package video windows windows-test-tree bench-windows test-tree $(PARTS:%=test-%) web serve-web \
+  third-party
 
 help:
 	@echo "make run     install what the demo needs, build it and run it"
@@ -94,19 +99,28 @@ serve-web: web
 
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
-sdl2: test-deps
+sdl2: test-deps third-party
 	@$(STEP) sdl2
 
 # The newest systems' SDL 1.2, over sdl2-compat over SDL3, all three built
 # from source; the demo against the top layer's headers. Without the sources
 # its tests are skipped.
-sdl3: test-deps
+sdl3: test-deps third-party
 	@$(STEP) sdl3
 
+# The release sources, checked against scripts/third-party.sha256: those of
+# THIRD_PARTY, else fetched; what cannot be had is said here and in make
+# test's last lines, and the builds that need it are left out.
+third-party: test-deps
+	@if [ "$(SOURCES)" = "$(FETCHED)" ]; then \
+	  scripts/fetch-third-party.sh $(FETCHED) || \
+	  echo "third-party: not every release source could be had; make test names what it leaves out" >&2; \
+	fi
+
 # The test tree, told where every build step leaves what it makes.
-test-tree: all-test-deps
-	@win=; if [ ! -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ]; then \
-	  echo "test: no library sources in $(THIRD_PARTY), no Windows runs" >&2; \
+test-tree: all-test-deps third-party
+	@win=; if [ ! -f $(SOURCES)/SDL-1.2.15.tar.gz ]; then \
+	  echo "test: no library sources in $(SOURCES), no Windows runs" >&2; \
 	elif ! scripts/install-deps.sh --offers wine; then \
 	  echo "test: this system offers no wine package, no Windows runs" >&2; \
 	else win="-DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine"; fi; \
@@ -119,6 +133,10 @@ test-tree: all-test-deps
 
 CTEST = cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests/steps/resources.json) \
   --output-on-failure
+# The same, and after ctest's summary what it left out: the builds without
+# their sources, the skipped tests and the PipeWire runs set aside.
+ctest_summed = rm -f $(BUILD)/set-aside.txt; $(CTEST) $(1) --output-junit $(abspath $(BUILD))/ctest.xml; \
+  status=$$?; $(abspath tests/steps/summary.sh) $(abspath $(BUILD)) $(abspath $(SOURCES)); exit $$status
 
 # The whole suite as one ctest run: the in-process tests; the real runs on
 # the three SDL 1.2 libraries, on the archive and the package, in a Wayland
@@ -128,7 +146,7 @@ CTEST = cd $(BUILD) && ctest -j$(TEST_JOBS) --resource-spec-file $(abspath tests
 # and its tests, the fuzz targets and their runs, the web and Windows
 # builds, the archive, the package and the video. ctest's summary comes last.
 test: test-tree
-	$(CTEST)
+	$(call ctest_summed)
 
 # make test-PART: one part of it, with the steps that part needs; make test
 # is their union.
@@ -143,7 +161,7 @@ test_web = -L web
 test_video = -L video
 PARTS = native sanitizer fuzz sdl2 sdl3 windows web video
 $(PARTS:%=test-%): test-%: test-tree
-	$(CTEST) $(test_$*)
+	$(call ctest_summed,$(test_$*))
 
 # The in-process tests (unit, virtual time, assets) after one build: the
 # quick check while editing.
@@ -178,7 +196,7 @@ docs: test-build
 # SDL 1.2.15, each with its SDL_image and SDL_mixer; the demo against each,
 # and a zip of each with the native build's pictures, font and music:
 # korpane-win64.zip over SDL3, korpane-win64-classic.zip beside it.
-windows: build windows-deps
+windows: build windows-deps third-party
 	@$(STEP) windows
 	@$(STEP) windows_sdl3
 

@@ -28,7 +28,8 @@ demo=(build-essential cmake pkg-config
 # with their screenshots and keys: grim and wtype for sway, GIO and KWin's
 # fake-input protocol for our own shot and key tools, GStreamer's PipeWire
 # source for mutter's screen cast; a private PipeWire server (with its pulse
-# protocol) and the recorder of its sink.
+# protocol) and the recorder of its sink; curl for the release sources' fetch
+# and python3 to stand in for their projects in its test.
 test=(libgtest-dev libbenchmark-dev
       xdotool x11-apps imagemagick vorbis-tools valgrind sox time
       libsdl2-dev libsdl1.2-compat openbox x11-utils fontconfig clang libclang-rt-dev
@@ -38,7 +39,8 @@ test=(libgtest-dev libbenchmark-dev
       sway xwayland grim wtype weston kwin-wayland mutter libglib2.0-dev
       plasma-wayland-protocols gstreamer1.0-tools gstreamer1.0-pipewire
       gstreamer1.0-plugins-good
-      pipewire wireplumber pipewire-pulse pulseaudio-utils dbus)
+      pipewire wireplumber pipewire-pulse pulseaudio-utils dbus
+      curl ca-certificates python3)
 # The Debian package: dpkg-shlibdeps and dpkg-parsechangelog, strip, and the
 # checkers make test runs on it.
 package=(dpkg-dev binutils lintian desktop-file-utils appstream)

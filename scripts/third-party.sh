@@ -4,7 +4,8 @@
 #     two it also says on standard error which file and what was found.
 #   checked_tarball DIR NAME: DIR/NAME, or exits 1 with that line when the
 #     file is missing or differs.
-third_party_sums=$(dirname "${BASH_SOURCE[0]}")/third-party.sha256
+# THIRD_PARTY_SUMS: another list, for the tests.
+third_party_sums=${THIRD_PARTY_SUMS:-$(dirname "${BASH_SOURCE[0]}")/third-party.sha256}
 
 tarball_state() {
   local file=$1/$2 want got

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,10 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,6 +51,28 @@ double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+namespace {
+
+// The steal time (ms) of the CPUs this process may run on: time the virtual
+// machine's host did not run them (/proc/stat, in USER_HZ ticks of 10 ms).
+double stolen_ms() {
+  cpu_set_t mine;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 0;
+  std::ifstream stat("/proc/stat");
+  double total = 0;
+  for (std::string line; std::getline(stat, line);) {
+    int cpu = -1;
+    unsigned long long v[8] = {};
+    if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu,
+                    &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 9 &&
+        cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &mine))
+      total += 10.0 * static_cast<double>(v[7]);
+  }
+  return total;
+}
+
+}  // namespace
+
 Demo::Demo(const std::vector<std::string>& argv_in, const std::string& cwd,
            const Env& env) {
   char tmpl[] = "/tmp/demo-e2e-err-XXXXXX";
@@ -66,6 +91,7 @@ Demo::Demo(const std::vector<std::string>& argv_in, const std::string& cwd,
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   t0_ = Clock::now();
+  stolen_at_start_ = stolen_ms();
   pid_ = fork();
   if (pid_ == 0) {
     // The terminal becomes standard input, output and error, but not the
@@ -95,6 +121,8 @@ Demo::~Demo() {
     wait_exit(now() + 10000);
   }
   if (reaper_.joinable()) reaper_.join();
+  // Whether the machine held the program up, for a check of time that fails.
+  if (!held_.empty()) std::cout << held_ << "\n";
   if (reader_.joinable()) reader_.join();
   close(master_);
   fs::remove_all(err_dir_);
@@ -125,10 +153,26 @@ void Demo::read_output() {
 }
 
 void Demo::reap() {
+  // Waited for without reaping first, so that its scheduling counts can
+  // still be read: ns on a CPU, ns waiting for one, and turns.
+  siginfo_t info;
+  while (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  unsigned long long ran = 0, waited = 0, turns = 0;
+  std::ifstream sched("/proc/" + std::to_string(pid_) + "/schedstat");
+  bool counted = static_cast<bool>(sched >> ran >> waited >> turns);
   int st = 0;
   while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
   }
+  char held[256] = "";
+  if (counted)
+    std::snprintf(
+        held, sizeof held,
+        "the demo (pid %d) ran %.0f ms on a CPU and waited %.0f ms for one over "
+        "%llu turns; the host did not run this test's CPUs for %.0f ms meanwhile",
+        pid_, ran / 1e6, waited / 1e6, turns, stolen_ms() - stolen_at_start_);
   std::lock_guard<std::mutex> lock(mu_);
+  held_ = held;
   ended_at_ = now();
   status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   exited_ = true;
@@ -330,6 +374,12 @@ std::string first_passing(const std::vector<Shot>& shots,
   for (const Shot& s : shots) {
     std::string why = s.taken ? check(s) : "the screenshot could not be taken";
     if (why.empty()) {
+      // A shot caught putting a frame up cannot be told from a wrong frame,
+      // so those that failed before are shown, not hidden.
+      if (&s != &shots.front())
+        std::cout << "screenshot " << s.name << ": " << (&s - &shots.front()) << " of "
+                  << shots.size() << " shots failed before the one at "
+                  << static_cast<long>(s.from) << " ms passed: " << all << "\n";
       if (chosen) *chosen = &s;
       return "";
     }

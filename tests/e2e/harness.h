@@ -81,6 +81,8 @@ class Demo {
   bool exited_ = false;
   int status_ = -1;
   double ended_at_ = 0;
+  double stolen_at_start_ = 0;
+  std::string held_;  // how long the machine kept it from running, in words
   std::thread reader_, reaper_;
 };
 
@@ -134,7 +136,7 @@ std::string to_png(const Shot& s);  // converts; returns the PNG path or ""
 
 // One moment's screenshots, taken `count` times one after another about
 // `gap_ms` apart: a shot can catch the server in the middle of putting a
-// frame up, so the moment is judged by the first shot that shows a whole one.
+// frame up, so the moment is judged by the first shot that passes its check.
 std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name,
                            const std::string& dir, int count = 3, double gap_ms = 40);
 // The same with another way of taking a shot: `take` takes one under the file
@@ -142,8 +144,9 @@ std::vector<Shot> shots_of(const Xvfb& x, const Demo& d, const std::string& name
 using ShotTaker = std::function<Shot(const std::string& file_name)>;
 std::vector<Shot> shots_of(const Demo& d, const std::string& name, const ShotTaker& take,
                            int count = 3, double gap_ms = 40);
-// "" when check(shot) is "" for one of the shots, which *chosen then names;
-// otherwise every shot's failure, each after its time since launch.
+// "" when check(shot) is "" for one of the shots, which *chosen then names
+// (the shots that failed before it are printed, with why); otherwise every
+// shot's failure, each after its time since launch.
 std::string first_passing(const std::vector<Shot>& shots,
                           const std::function<std::string(const Shot&)>& check,
                           const Shot** chosen = nullptr);

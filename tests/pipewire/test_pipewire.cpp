@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -52,6 +53,9 @@ const double kStopBefore = 1000, kStopAfter = 200;
 // before it (or just after it, as what is heard is timed from track 1's
 // request).
 const double kBehindMs = 8, kCallBefore = 1000, kCallAfter = 100;
+// From the mixer's pass to the sink: a stop this long after the moment a
+// sound should have been heard can still have held it up.
+const double kHeardMs = 50;
 
 struct Recorded {
   fx::TempDir dir;
@@ -194,10 +198,17 @@ std::string machine_stop(const Recorded& r, double at, double before = kStopBefo
                   s->stolen, at - s->from)
            : "";
 }
-// For a time reckoned from track 1's start, any stop since then explains it:
-// each one can delay what follows it.
-std::string machine_stop_since(const Recorded& r, double at) {
-  return machine_stop(r, at, at - of_kind(r, true)[0].at + kStopBefore);
+// A start or stop heard `late` ms after its call at monotonic ms `at` (early
+// when negative), reckoned from track 1's start: a stop of the machine
+// between that call and the moment its sound was heard explains lateness;
+// one between track 1's call and its sound, which every such time is
+// reckoned from, explains earliness. As words, or "".
+std::string machine_stop_between(const Recorded& r, double at, double late) {
+  double from = late > 0 ? at : of_kind(r, true)[0].at;
+  const Stop* s = stop_near(r.stops, from, 0, std::fabs(late) + kHeardMs);
+  return s ? text(" (CPU %.0f was not run for %.0f ms, %.0f ms after the call)", s->cpu,
+                  s->stolen, s->from - from)
+           : "";
 }
 
 // How far the mixer's passes that made the sound heard at monotonic ms `at`
@@ -231,8 +242,9 @@ std::string machine_faults(const Recorded& r) {
   struct Fault {
     double at;
     std::string what;
-    bool since;      // reckoned from track 1's start
-    double gap = 0;  // ms, a jump that leaves a gap
+    bool since;       // reckoned from track 1's start
+    double gap = 0;   // ms, a jump that leaves a gap
+    double late = 0;  // ms, for a time reckoned from track 1's start
   };
   std::vector<Fault> faults;
   for (const Followed* f : {&r.f1, &r.f2}) {
@@ -243,18 +255,32 @@ std::string machine_faults(const Recorded& r) {
   }
   std::vector<Call> p = of_kind(r, true), freed = of_kind(r, false);
   if (std::fabs(start_late(r)) > kFrameMs)
-    faults.push_back({p[1].at, "track 2's start", true});
+    faults.push_back({p[1].at, "track 2's start", true, 0, start_late(r)});
   if (freed.size() == 2 && std::fabs(stop_late(r)) > kFrameMs)
-    faults.push_back({freed[0].at, "the silence", true});
+    faults.push_back({freed[0].at, "the silence", true, 0, stop_late(r)});
   std::string why;
   for (const Fault& f : faults) {
-    std::string stop = f.since     ? machine_stop_since(r, f.at)
+    std::string stop = f.since     ? machine_stop_between(r, f.at, f.late)
                        : f.gap > 0 ? machine_gap(r, f.at, f.gap)
                                    : machine_stop(r, f.at);
     if (stop.empty()) return "";
     why += f.what + stop + "\n";
   }
   return why;
+}
+
+// A run set aside, said in the test's output and, as "TEST<TAB>run N: its
+// faults", appended to the file DEMO_SET_ASIDE names, which make test's last
+// lines gather.
+void report_set_aside(const std::string& driver, int attempt, std::string why) {
+  std::cout << "run " << attempt << " set aside, its faults the machine's:\n" << why;
+  const char* file = std::getenv("DEMO_SET_ASIDE");
+  if (!file || !*file) return;
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  for (size_t n; (n = why.find('\n')) != std::string::npos;) why.replace(n, 1, "; ");
+  const char* name = std::getenv("DEMO_TEST_NAME");
+  std::ofstream(file, std::ios::app) << (name ? name : driver) << "\trun " << attempt
+                                     << " of " << kAttempts << ": " << why << "\n";
 }
 
 class PipeWireRun : public testing::TestWithParam<std::string> {
@@ -271,7 +297,7 @@ class PipeWireRun : public testing::TestWithParam<std::string> {
       place_tracks(*r);
       std::string why = machine_faults(*r);
       if (why.empty() || attempt == kAttempts) break;
-      std::cout << "run " << attempt << " set aside, its faults the machine's:\n" << why;
+      report_set_aside(GetParam(), attempt, why);
       r.reset();
     }
     return *r;
@@ -374,7 +400,7 @@ TEST_P(PipeWireRun, SecondTrackStartsWhenAskedFor) {
   std::string share = mixer_share(r, p[1].at, ms(r.m2.lag - r.m1.lag));
   std::cout << share << "\n";
   EXPECT_LE(std::fabs(start_late(r)), kFrameMs)
-      << share << machine_stop_since(r, p[1].at);
+      << share << machine_stop_between(r, p[1].at, start_late(r));
 }
 
 TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
@@ -399,7 +425,7 @@ TEST_P(PipeWireRun, SilentAfterTheFirstScene) {
   std::cout << share << "\n";
   EXPECT_LE(std::fabs(stop_late(r)), kFrameMs)
       << "sound until clock " << clock_at(r, stop) << "; " << share
-      << machine_stop_since(r, freed[0].at);
+      << machine_stop_between(r, freed[0].at, stop_late(r));
   EXPECT_GE(clock_at(r, r.rec.frames()), 49000) << "the recording ends too early";
 }
 

@@ -52,6 +52,14 @@ Capture read_capture(const std::string& dir) {
     s.frame = at_rate(s.frame - first, c.rate);
     c.calls.push_back(s);
   }
+  std::ifstream ticks(dir + "/sound-ticks.txt");
+  std::string state;
+  for (Tick t; ticks >> t.clock >> what >> state >> t.frame;) {
+    t.drawn = what == "drawn";
+    t.running = state == "running";
+    t.frame = at_rate(t.frame - first, c.rate);
+    c.ticks.push_back(t);
+  }
   return c;
 }
 

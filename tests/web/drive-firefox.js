@@ -9,7 +9,8 @@
 // nor shape the network, so the page comes through a server of this
 // script's own in front of URL, which puts the run's hooks at the top of
 // the page, sends slowly or refuses a file, and takes the large values the
-// page posts. The sound goes to Firefox's stand-in output.
+// page posts. The sound goes to Firefox's stand-in output, or where it has
+// none (ESR 140) to the server that PULSE_SERVER names.
 // Firefox has no virtual time, so the page is watched as it plays: a shot is
 // read when the demo clock has passed its moment, and its clock is that of
 // the last drawing onto the canvas before the copy, so the frame's own
@@ -132,7 +133,8 @@ const prefs = {
   // Without a sound server the context would stay suspended: Firefox's
   // stand-in output then runs it, on a clock of its own, a few per cent off
   // the wall's; every sound check but the spacing against the demo clock
-  // is judged on the context's own frames.
+  // is judged on the context's own frames. ESR 140 knows no such output
+  // and plays to the sound server of run-web-test.sh.
   'media.cubeb.force_mock_context': true,
 };
 
@@ -296,7 +298,8 @@ const timelineHooks = `(() => {
 const runs = {
   loading: { hooks: pageHooks.stampLoading, slow: true },
   failed: { refuse: 'demo.data' },
-  timeline: { hooks: timelineHooks + pageHooks.recordWork + pageHooks.tapAudio(true) },
+  timeline: { hooks: timelineHooks + pageHooks.recordWork + pageHooks.holdAudio(1000) +
+                     pageHooks.tapAudio(true) },
 };
 
 async function click(ff) {

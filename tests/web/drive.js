@@ -333,7 +333,7 @@ async function failedRun(b) {
 // click, the sound recorded until demo clock 44000, past the first scene's
 // end, then Escape, which must end the page at once.
 async function realTimeRun(b) {
-  const page = await openPage(b, hooks.tapAudio(false));
+  const page = await openPage(b, hooks.holdAudio(1000) + hooks.tapAudio(false));
   await waitReady(page);
   await page.send('Emulation.setDeviceMetricsOverride',
                   { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });

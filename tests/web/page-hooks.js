@@ -92,7 +92,7 @@ const recordWork = `(() => {
 // the page's task has ended (`deferred`), so there the frame is read in the
 // next task.
 const tapAudio = (deferred) => `(() => {
-  window.webSound = { chunks: [], calls: [], rate: 0 };
+  window.webSound = { chunks: [], calls: [], ticks: [], rate: 0 };
   const connect = AudioNode.prototype.connect;
   const recorder = \`registerProcessor('recorder', class extends AudioWorkletProcessor {
     constructor() { super(); this.l = []; this.r = []; }
@@ -117,6 +117,11 @@ const tapAudio = (deferred) => `(() => {
     mute.gain.value = 0;
     connect.call(tap, mute);
     connect.call(mute, ctx.destination);
+    // Always two channels in: Chromium 150 starts the delay's line afresh
+    // when its input's channels change, as they do once the music stops, and
+    // the second the line held was lost (the music's end came a second early).
+    tap.channelCount = 2;
+    tap.channelCountMode = 'explicit';
     webSound.rate = ctx.sampleRate;
     const url = URL.createObjectURL(new Blob([recorder], { type: 'application/javascript' }));
     ctx.audioWorklet.addModule(url).then(() => {
@@ -134,6 +139,27 @@ const tapAudio = (deferred) => `(() => {
     return r;
   };
   const clock = () => (typeof SDL === 'object' && SDL.startTime ? Date.now() - SDL.startTime : -1);
+  // The demo clock beside the context's state and frame every 50 ms, and at
+  // the program's first drawing on the screen: where the context runs, its
+  // frame there tells when a recorded sound came out on the demo clock.
+  const ctx = () => (typeof SDL === 'object' && SDL.audioContext) || null;
+  const tick = (what) => {
+    const c = ctx();
+    if (c && clock() >= 0)
+      webSound.ticks.push([clock(), what + ' ' + c.state + ' ' +
+                                    Math.round(c.currentTime * c.sampleRate)]);
+  };
+  setInterval(() => tick('tick'), 50);
+  for (const name of ['drawImage', 'putImageData', 'fillRect']) {
+    const draw = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function(...args) {
+      if (this.canvas.id === 'screen' && !webSound.drawn && clock() >= 0) {
+        webSound.drawn = true;
+        tick('drawn');
+      }
+      return draw.apply(this, args);
+    };
+  }
   for (const name of ['start', 'stop']) {
     const call = AudioBufferSourceNode.prototype[name];
     AudioBufferSourceNode.prototype[name] = function(...args) {
@@ -145,6 +171,24 @@ const tapAudio = (deferred) => `(() => {
       return call.apply(this, args);
     };
   }
+})();`;
+
+// The sound's output opening late, as it does on a machine without a sound
+// server or with a slow headset: from the page's first resume() on, its
+// context is held suspended for \`ms\`, and that call's promise (every later
+// one's too) resolves only once the context runs again. Held by suspend(),
+// it does not start by itself when the page starts a sound.
+const holdAudio = (ms) => `(() => {
+  const suspend = AudioContext.prototype.suspend;
+  const resume = AudioContext.prototype.resume;
+  let held;
+  AudioContext.prototype.resume = function() {
+    if (!held) {
+      held = suspend.call(this).then(() => new Promise((ok) => setTimeout(ok, ${ms})))
+                               .then(() => resume.call(this));
+    }
+    return held;
+  };
 })();`;
 
 // Rows of [number, text] as lines of "number<TAB>text" in dir/name.
@@ -173,7 +217,9 @@ const blockExpr = (k) => `(() => {
 // through `evaluate` (an expression's value in the page), since each call
 // costs a round trip to the browser. capture.raw: its
 // frames, from context frame `first` on, silence where a block is missing;
-// capture.txt: the rate, tab, `first`; sound-calls.txt: the sources' calls.
+// capture.txt: the rate, tab, `first`; sound-calls.txt: the sources' calls;
+// sound-ticks.txt: the demo clock, tab, "tick" or "drawn", the context's
+// state and frame.
 async function saveCapture(evaluate, dir) {
   const rate = await evaluate('webSound.rate');
   const n = await evaluate('webSound.chunks.length');
@@ -198,6 +244,7 @@ async function saveCapture(evaluate, dir) {
   fs.writeFileSync(path.join(dir, 'capture.raw'), Buffer.concat(parts));
   writeRows(dir, 'capture.txt', [[rate, String(first)]]);
   writeRows(dir, 'sound-calls.txt', await evaluate('webSound.calls'));
+  writeRows(dir, 'sound-ticks.txt', await evaluate('webSound.ticks'));
 }
 
-module.exports = { stampLoading, recordWork, tapAudio, writeRows, saveCapture };
+module.exports = { stampLoading, recordWork, tapAudio, holdAudio, writeRows, saveCapture };

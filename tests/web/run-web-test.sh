@@ -6,7 +6,8 @@
 # WEB_BROWSER=firefox has drive-firefox.js run it in headless Firefox
 # instead, kept in web-out-firefox/. Its sound goes to Firefox's stand-in
 # output, whose clock runs a few per cent off the wall's, so the checks
-# judge that sound on its own frames.
+# judge that sound on its own frames; where it has none, to a PipeWire
+# server of the test's own.
 set -euo pipefail
 web=$1
 run=$2
@@ -20,11 +21,25 @@ case ${WEB_BROWSER:-chromium} in
 esac
 rm -rf "$out"
 mkdir -p "$out"
-pids=()
+pids=() sound=
 cleanup() {
   for p in "${pids[@]}"; do kill -- "$p" 2> /dev/null || true; done
+  [ -z "$sound" ] || { sleep 0.2; rm -rf "$sound"; }
 }
 trap cleanup EXIT
+if [ "$driver" = drive-firefox.js ]; then
+  # Firefox ESR 140 (Debian 12 before its updates) has no stand-in output
+  # and without a sound server keeps its context suspended, so it gets a
+  # PipeWire server of the test's own; later ones use their stand-in. Its
+  # sockets' paths must stay short, so under /tmp; in a process group of
+  # its own (setsid), which the trap ends as a whole.
+  sound=$(mktemp -d)
+  setsid dbus-run-session -- "$here/../pipewire/session.sh" "$sound" > "$out/sound-server.log" 2>&1 &
+  pids+=(-$!)
+  for _ in $(seq 200); do [ -e "$sound/ready" ] && break; sleep 0.05; done
+  [ -e "$sound/ready" ] || { echo "run-web-test: no sound server after 10 s" >&2; exit 1; }
+  export PULSE_SERVER=unix:$sound/run/pulse/native
+fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$here/../../scripts/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
 pids+=($!)

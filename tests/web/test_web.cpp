@@ -291,6 +291,7 @@ const double kCallMs = 30;
 // A pass of the program that a loaded machine has held up, as the
 // virtual-time run's mixer check allows.
 const double kPassMs = 300;
+const double kFrameMs = 40;           // one of the demo's frames at 25 a second
 const long kWindow = pw::frames(50);  // the continuity check's window
 const long kSlack = pw::frames(1);    // a jump over this is heard
 
@@ -334,6 +335,43 @@ void expect_unbroken(const std::string& name, const Pcm& rec, const Pcm& track, 
   for (long w : f.lost)
     ADD_FAILURE() << name << " not heard in the 50 ms from " << pw::ms(w)
                   << " ms of the recording";
+}
+
+// When, on the demo clock, the recording's `frame` came out: reckoned from
+// the first reading of the running context at or after demo clock `after`,
+// close enough for the two clocks to agree (Firefox's stand-in output runs
+// a few per cent off the wall's).
+std::optional<double> heard_at(const web::Capture& c, long frame, double after) {
+  for (const web::Tick& t : c.ticks)
+    if (t.running && t.clock >= after) return t.clock + pw::ms(frame - t.frame);
+  return std::nullopt;
+}
+
+// This run's output opens a second late (drive.js holds the page's resume(),
+// as a machine without a sound server or a slow headset does): the first
+// frame must still come with track 1's first sound, and the closing scene
+// with the silence, on the demo clock.
+TEST_F(Web, SoundKeepsWithThePictureWhenTheOutputStartsLate) {
+  const Heard& h = heard();
+  ASSERT_EQ(h.problem, "");
+  ASSERT_GE(h.m1.score, kFound) << "track 1 not found";
+  const web::Tick* drawn = nullptr;
+  for (const web::Tick& t : h.cap.ticks)
+    if (t.drawn && !drawn) drawn = &t;
+  ASSERT_TRUE(drawn) << "the first drawing was not recorded";
+  std::optional<double> start = heard_at(h.cap, h.m1.lag, drawn->clock);
+  ASSERT_TRUE(start) << "the audio context never ran after the first frame";
+  std::cout << "first frame at " << drawn->clock << " ms of the demo clock (context "
+            << (drawn->running ? "running" : "not running") << "), track 1 heard from "
+            << *start << " ms\n";
+  EXPECT_NEAR(*start, drawn->clock, kFrameMs)
+      << "track 1 not heard with the first frame (demo clock, ms)";
+  ASSERT_FALSE(h.stops.empty()) << "the music was never stopped";
+  std::optional<double> silent =
+      heard_at(h.cap, pw::final_silence(h.cap.pcm), h.stops[0].clock);
+  ASSERT_TRUE(silent) << "the audio context did not run after the stop";
+  EXPECT_NEAR(*silent, h.stops[0].clock, kCallMs)
+      << "the silence not heard at the stop (demo clock, ms)";
 }
 
 TEST_F(Web, FirstTrackPlaysFromItsStartUntilTheSecondJoins) {
