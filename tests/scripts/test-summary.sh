@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make test's last lines (tests/steps/summary.sh) on made-up folders: each
 # build left out with the reason of each source it lacks, the tests ctest
-# skipped, the runs set aside; and the lines of a complete run.
+# skipped, the runs set aside, the count last; and the lines of a complete run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -26,6 +26,9 @@ cat > "$dir/build/ctest.xml" <<'XML'
 	<testcase name="e2e.full_run" classname="e2e.full_run" time="1" status="run">
 	</testcase>
 	<testcase name="pipewire_sdl3.pulseaudio" classname="pipewire_sdl3.pulseaudio" time="0" status="notrun">
+	</testcase>
+	<testcase name="e2e.quit" classname="e2e.quit" time="2" status="fail">
+		<failure message="Failed"/>
 	</testcase>
 </testsuite>
 XML
@@ -54,7 +57,8 @@ if grep -q Windows <<< "$out"; then
 fi
 check "skipped tests" "$out" "skipped: 2 tests: e2e_sdl3.full_run pipewire_sdl3.pulseaudio"
 check "set aside" "$out" "set aside: 1 run, pipewire.pulse run 1 of 3: a jump of +23.2 ms"
-[ "$(wc -l <<< "$out")" = 3 ] || { echo "FAIL expected three lines, got: $out" >&2; failed=1; }
+check "the count last" "$(tail -n 1 <<< "$out")" "tests: 1 passed, 1 failed, 2 skipped"
+[ "$(wc -l <<< "$out")" = 4 ] || { echo "FAIL expected four lines, got: $out" >&2; failed=1; }
 
 # No wine: the zip is built, its runs are left out. The PATH holds the
 # tools the summary uses and no wine, whatever this system has.
@@ -74,5 +78,6 @@ sed -i 's/status="notrun"/status="run"/' "$dir/build/ctest.xml"
 out=$(PATH=$dir/bin:$PATH "$here/tests/steps/summary.sh" "$dir/build" "$dir/src")
 check "complete run" "$out" "left out: nothing; every release source was there and checked
 skipped: no test
-set aside: no run"
+set aside: no run
+tests: 3 passed, 1 failed, 0 skipped"
 exit $failed

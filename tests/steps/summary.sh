@@ -4,7 +4,8 @@
 # ctest skipped, and the PipeWire runs set aside as the machine's, so that
 # nothing is left out in silence. Usage: summary.sh BUILD SOURCES
 # BUILD: the test tree (its ctest.xml, ctest's JUnit report, and
-# set-aside.txt); SOURCES: the folder of the release sources.
+# set-aside.txt); SOURCES: the folder of the release sources. Its last line
+# counts the tests passed, failed and skipped.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/scripts/third-party.sh"
@@ -66,4 +67,11 @@ if [ -s "$build/set-aside.txt" ]; then
   echo "set aside: $n run$([ "$n" = 1 ] || echo s), $(sed 's/\t/ /' "$build/set-aside.txt" | paste -sd'|' | sed 's/|/; /g')"
 else
   echo "set aside: no run"
+fi
+
+# Last, the suite's count in the plain words any reader of a test log knows,
+# so that the log still ends on a test summary.
+if [ -f "$build/ctest.xml" ]; then
+  count() { grep -o "<testcase [^>]*status=\"$1\"" "$build/ctest.xml" | wc -l; }
+  echo "tests: $(count run) passed, $(count fail) failed, $(count notrun) skipped"
 fi
