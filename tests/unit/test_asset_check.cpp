@@ -106,9 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"trailing_bytes_after_iend", png(2, 2) + "junk", ""}),
     fx::ByName());
 
-// A valid PNG of w x h whose IDAT chunk's CRC, or another byte at `flip`
-// from the end, is changed; no chunk lies outside the file.
-std::string real_png(int w, int h, bool interlaced = false) {
+// A PNG of w x h written by libpng: 8-bit RGB by default, or as `wide` says
+// 16-bit RGBA stored without compression in IDAT chunks of 1 KiB, the largest
+// a picture of its size can honestly be.
+std::string real_png(int w, int h, bool interlaced = false, bool wide = false) {
   std::string out;
   png_structp p =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -120,11 +121,16 @@ std::string real_png(int w, int h, bool interlaced = false) {
             ->append(reinterpret_cast<char*>(b), n);
       },
       nullptr);
-  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB,
+  if (wide) {
+    png_set_compression_level(p, 0);
+    png_set_compression_buffer_size(p, 1024);
+  }
+  png_set_IHDR(p, info, w, h, wide ? 16 : 8,
+               wide ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(p, info);
-  std::string row(3 * w, '\x40');
+  std::string row((wide ? 8 : 3) * w, wide ? '\x7f' : '\x40');
   int passes = png_set_interlace_handling(p);
   for (int pass = 0; pass < passes; ++pass)
     for (int y = 0; y < h; ++y) png_write_row(p, reinterpret_cast<png_bytep>(&row[0]));
@@ -214,29 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngCap, TakesEveryPictureStoredUncompressed) {
   for (int w : {1, 7, 640, 1000})
     for (int h : {1, 9, 480}) {
-      std::string out;
-      png_structp p =
-          png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-      png_infop info = png_create_info_struct(p);
-      png_set_write_fn(
-          p, &out,
-          [](png_structp q, png_bytep b, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(q))
-                ->append(reinterpret_cast<char*>(b), n);
-          },
-          nullptr);
-      png_set_compression_level(p, 0);
-      png_set_compression_buffer_size(p, 1024);
-      png_set_IHDR(p, info, w, h, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-      png_write_info(p, info);
-      std::string row(8 * w, '\x7f');
-      int passes = png_set_interlace_handling(p);
-      for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < h; ++y)
-          png_write_row(p, reinterpret_cast<png_bytep>(&row[0]));
-      png_write_end(p, info);
-      png_destroy_write_struct(&p, &info);
+      std::string out = real_png(w, h, true, true);
       uint64_t cap = png_file_cap(w, h, 16, 6);
       EXPECT_LE(out.size(), cap - (4u << 20)) << w << " x " << h;
       EXPECT_EQ(png_problem(out), "") << w << " x " << h;
