@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -335,7 +337,16 @@ struct KindCase {
   Make make;
   std::string line;                     // the whole of standard error
   std::vector<std::string> loads = {};  // the mixer's, "null" for a missing file
+  int open_errno = 0;                   // the system's reason where it cannot be opened
 };
+
+// The SDL 1.2 over SDL2 and over SDL3 add the system's reason to a file they
+// cannot open ("Couldn't open F: Permission denied"); the classic library
+// names the file alone. Either is the library's own line.
+bool is_line(const std::string& got, const std::string& line, int open_errno) {
+  return got == line || (open_errno && got == line.substr(0, line.size() - 1) + ": " +
+                                                  std::strerror(open_errno) + "\n");
+}
 
 void PrintTo(const KindCase& c, std::ostream* os) {
   *os << c.name;
@@ -359,7 +370,8 @@ TEST_P(Kind, IsRefusedOnOneLineOfItsOwnWithoutBlocking) {
                      : static_cast<void*>(load_image(c.file));
     });
   });
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  std::string got = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(is_line(got, c.line, c.open_errno)) << got << "wanted: " << c.line;
   EXPECT_EQ(loaded, nullptr);
   EXPECT_EQ(sim::st().loads, c.loads) << "the mixer's loads";
 }
@@ -400,13 +412,18 @@ INSTANTIATE_TEST_SUITE_P(
                      std::to_string(kPicture.size() + (5 << 20)) +
                      " bytes; a 64 x 48 picture file holds at most " +
                      std::to_string(png_file_cap(64, 48, 8, 2)) + " bytes\n"},
-        KindCase{"missing_picture", "mmh.png", nullptr,
-                 "demo: cannot load mmh.png: Couldn't open mmh.png\n"},
+        KindCase{"missing_picture",
+                 "mmh.png",
+                 nullptr,
+                 "demo: cannot load mmh.png: Couldn't open mmh.png\n",
+                 {},
+                 ENOENT},
         KindCase{"missing_track",
                  "track.ogg",
                  nullptr,
                  "demo: cannot load track.ogg: Couldn't open track.ogg\n",
-                 {"null"}},
+                 {"null"},
+                 ENOENT},
         KindCase{"random_track", "track.ogg", written(std::string(4096, '\x5a')),
                  "demo: cannot load track.ogg: not an Ogg Vorbis track\n"},
         KindCase{"truncated_track", "track.ogg", written(kStub.substr(0, 70)),
@@ -421,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnreadableCase {
   const char* name;
   const char* file;
-  std::string line;
+  std::string line;  // as the classic library words it; see is_line
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) {
@@ -461,7 +478,8 @@ TEST_P(Unreadable, IsNamedOnOneLine) {
   fx::write_file(dir / c.file, fx::ogg_stub(2, 44100));
   ASSERT_EQ(chmod((dir / c.file).c_str(), 0), 0);
   std::fflush(stderr);
-  EXPECT_EQ(load_as_other_user(dir.path, c.file), c.line);
+  std::string got = load_as_other_user(dir.path, c.file);
+  EXPECT_TRUE(is_line(got, c.line, EACCES)) << got << "wanted: " << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
