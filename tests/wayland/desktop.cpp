@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +96,37 @@ long Desktop::compositor_kb() const {
 const std::vector<std::string>& desktop_names() {
   static const std::vector<std::string> names = {"sway", "weston", "kwin", "mutter"};
   return names;
+}
+
+// The installed package's version, epoch left out; "" when it is not there.
+static std::string package_version(const std::string& package) {
+  std::string cmd = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null", out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[128];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  size_t colon = out.find(':');
+  return colon == std::string::npos ? out : out.substr(colon + 1);
+}
+
+std::string xwayland_unjudged(const std::string& name) {
+  if (name == "kwin") {
+    std::string v = package_version("kwin-wayland");
+    if (!v.empty() && std::atoi(v.c_str()) >= 6)
+      return "KWin " + v +
+             " cancels the test's screenshots of an XWayland session "
+             "(org.kde.KWin.ScreenShot2: \"Screenshot got cancelled\"); judged on KWin "
+             "5.27";
+  }
+  if (name == "weston") {
+    std::string v = package_version("weston");
+    if (!v.empty() && std::atoi(v.c_str()) > 14)
+      return "weston " + v +
+             " breaks the demo's X connection within two seconds of its start; "
+             "judged on weston 10 and 14";
+  }
+  return "";
 }
 
 std::vector<std::string> desktop_tools(const std::string& name) {
