@@ -110,16 +110,16 @@ static std::string package_version(const std::string& package) {
   return colon == std::string::npos ? out : out.substr(colon + 1);
 }
 
-std::string xwayland_unjudged(const std::string& name) {
+std::string unjudged(const std::string& name, bool through_x11) {
   if (name == "kwin") {
     std::string v = package_version("kwin-wayland");
     if (!v.empty() && std::atoi(v.c_str()) >= 6)
       return "KWin " + v +
-             " cancels the test's screenshots of an XWayland session "
+             " cancels the test's screenshots "
              "(org.kde.KWin.ScreenShot2: \"Screenshot got cancelled\"); judged on KWin "
              "5.27";
   }
-  if (name == "weston") {
+  if (name == "weston" && through_x11) {
     std::string v = package_version("weston");
     if (!v.empty() && std::atoi(v.c_str()) > 14)
       return "weston " + v +

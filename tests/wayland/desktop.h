@@ -64,9 +64,10 @@ class Desktop {
 const std::vector<std::string>& desktop_names();
 // The tools `name` needs beyond the compositor itself.
 std::vector<std::string> desktop_tools(const std::string& name);
-// Why this test's tools cannot judge `name`'s XWayland session on the
-// compositor installed (a newer one than they were made for); "" where they can.
-std::string xwayland_unjudged(const std::string& name);
+// Why this test's tools cannot judge a session of `name` (through XWayland or
+// not) on the compositor installed, a newer one than they were made for; ""
+// where they can.
+std::string unjudged(const std::string& name, bool through_x11);
 std::unique_ptr<Desktop> start_desktop(const std::string& name);
 // Each desktop's own start-up: sway.cpp, and desktops.cpp for the others.
 std::unique_ptr<Desktop> start_sway();

@@ -68,9 +68,8 @@ class Wayland : public testing::TestWithParam<Session> {
     if (!tool.empty()) GTEST_SKIP() << "skipped: " << tool << " is not installed";
     if (!GetParam().through_x11 && !over_sdl2())
       GTEST_SKIP() << "skipped: the classic SDL 1.2 has no Wayland driver";
-    std::string unjudged =
-        GetParam().through_x11 ? xwayland_unjudged(GetParam().desktop) : "";
-    if (!unjudged.empty()) GTEST_SKIP() << "skipped: " << unjudged;
+    std::string why = unjudged(GetParam().desktop, GetParam().through_x11);
+    if (!why.empty()) GTEST_SKIP() << "skipped: " << why;
     desk_ = start_desktop(GetParam().desktop);
     ASSERT_EQ(desk_->problem(), "");
     // The session's user reads its own copy of the tree, of the program and
