@@ -92,10 +92,15 @@ static const bool kX11OrWayland = false;
 // margin and the sound still within two frames of the picture.
 static char kSoundServerBuffer[] = "PULSE_LATENCY_MSEC=60";
 
+// Whether `name` has a value; an empty one chooses nothing.
+static bool env_set(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v;
+}
+
 static void set_unless_chosen(char* setting) {
   std::string name(setting, std::strchr(setting, '='));
-  const char* chosen = SDL_getenv(name.c_str());
-  if (!chosen || !*chosen) SDL_putenv(setting);  // an empty value chooses nothing
+  if (!env_set(name.c_str())) SDL_putenv(setting);
 }
 
 static bool env_is(const char* name, const char* value) {
@@ -104,13 +109,11 @@ static bool env_is(const char* name, const char* value) {
 }
 
 static bool wayland_session() {
-  const char* display = SDL_getenv("WAYLAND_DISPLAY");
-  return display && *display;
+  return env_set("WAYLAND_DISPLAY");
 }
 
 static bool display_named() {
-  const char* display = SDL_getenv("DISPLAY");
-  return display && *display;
+  return env_set("DISPLAY");
 }
 
 // Whether the driver named first in SDL_VIDEODRIVER is `name`.
@@ -122,8 +125,7 @@ static bool driver_named_first(const char* name) {
 }
 
 static bool no_driver_named() {
-  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-  return !driver || !*driver;
+  return !env_set("SDL_VIDEODRIVER");
 }
 
 // Wayland is the driver when it is named first, or when none is named and a
