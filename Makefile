@@ -30,6 +30,8 @@ STEP_VARS = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
   SDL2_BUILD=$(SDL2_BUILD) SDL3_BUILD=$(SDL3_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
   THIRD_PARTY=$(abspath $(SOURCES)) JOBS=$(JOBS)
 STEP = $(STEP_VARS) tests/steps/run-step.sh
+# The recipes build on JOBS jobs.
+export JOBS
 empty :=
 space := $(empty) $(empty)
 
@@ -100,13 +102,13 @@ serve-web: web
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.
 sdl2: test-deps third-party
-	@$(STEP) sdl2
+	@stacks/build-stack.sh sdl2 $(BUILD) $(abspath $(SOURCES)) $(SDL2_BUILD)
 
 # The newest systems' SDL 1.2, over sdl2-compat over SDL3, all three built
 # from source; the demo against the top layer's headers. Without the sources
 # its tests are skipped.
 sdl3: test-deps third-party
-	@$(STEP) sdl3
+	@stacks/build-stack.sh sdl3 $(BUILD) $(abspath $(SOURCES)) $(SDL3_BUILD)
 
 # The release sources, checked against scripts/third-party.sha256: those of
 # THIRD_PARTY, else fetched; what cannot be had is said here and in make

@@ -24,30 +24,6 @@ export JOBS
 skip=77
 renice -n 15 -p $$ > /dev/null
 
-# The demo built into folder $2 against the headers and .pc files of the
-# library installed in prefix $1.
-demo_against() {
-  PKG_CONFIG_PATH=$1/lib/pkgconfig cmake -S . -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
-  cmake --build "$2" --target demo -j"$JOBS"
-}
-
-# The SDL 1.2 over SDL2, and the demo against it when it was built from source.
-sdl2() {
-  scripts/sdl12-compat.sh "$BUILD" "$THIRD_PARTY"
-  [ -d "$BUILD/sdl12-compat/prefix" ] || return 0
-  demo_against "$(cd "$BUILD" && pwd)/sdl12-compat/prefix" "$SDL2_BUILD"
-}
-
-# The SDL 1.2 over sdl2-compat over SDL3, from source, and the demo against
-# its top layer; without the sources there is nothing to build and the tests
-# on it say so and are skipped.
-sdl3() {
-  scripts/sdl3-stack.sh "$BUILD" "$THIRD_PARTY"
-  [ -s "$BUILD/sdl3-stack/libdir" ] || return 0
-  demo_against "$(cd "$BUILD" && pwd)/sdl3-stack/prefix" "$SDL3_BUILD"
-}
-
 # The page through CMake's Emscripten support, on the native build's files.
 web() {
   emcmake cmake -S . -B "$WEB_BUILD" -DDEMO_WEB_RUN_DIR="$(cd "$BUILD/run" && pwd)" > /dev/null
@@ -123,7 +99,9 @@ fuzz() {
 }
 
 case ${1:-} in
-  sdl2 | sdl3 | web | windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
+  sdl2) stacks/build-stack.sh sdl2 "$BUILD" "$THIRD_PARTY" "$SDL2_BUILD" ;;
+  sdl3) stacks/build-stack.sh sdl3 "$BUILD" "$THIRD_PARTY" "$SDL3_BUILD" ;;
+  web | windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;

@@ -3,12 +3,12 @@
 # demo on beside the system's own SDL 1.2. Built from its release source when
 # that is at hand (with headers and a pkg-config file, so the demo can also be
 # built against it); otherwise the distribution's runtime library.
-# Usage: scripts/sdl12-compat.sh BUILD_DIR SOURCE_DIR
+# Usage: stacks/sdl12-compat.sh BUILD_DIR SOURCE_DIR
 # Leaves in BUILD_DIR/sdl12-compat/:
 #   libdir  the folder holding its libSDL-1.2.so.0
 #   prefix  (from source only) its install tree: include/, lib/, lib/pkgconfig/
 set -euo pipefail
-. "$(dirname "$0")/third-party.sh"
+. "$(dirname "$0")/../scripts/third-party.sh"
 release=sdl12-compat-1.2.68
 out=$(mkdir -p "$1/sdl12-compat" && cd "$1/sdl12-compat" && pwd)
 tarball=${2:-}/$release.tar.gz

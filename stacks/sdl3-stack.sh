@@ -3,13 +3,13 @@
 # over SDL3) over SDL3, each built from its release source, for the tests to
 # run the demo on beside the other two libraries. Each layer is kept until its
 # source, or a layer below it, changes.
-# Usage: scripts/sdl3-stack.sh BUILD_DIR SOURCE_DIR
+# Usage: stacks/sdl3-stack.sh BUILD_DIR SOURCE_DIR
 # Leaves in BUILD_DIR/sdl3-stack/:
 #   libdir   the three lib folders, top first, as LD_LIBRARY_PATH takes them;
 #            empty when a source is missing, and "missing" then says which
 #   prefix   the top layer's install tree: include/, lib/, lib/pkgconfig/
 set -euo pipefail
-. "$(dirname "$0")/third-party.sh"
+. "$(dirname "$0")/../scripts/third-party.sh"
 sdl3=SDL3-3.4.14
 sdl2=sdl2-compat-2.32.70
 sdl12=sdl12-compat-1.2.76
