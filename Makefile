@@ -94,10 +94,10 @@ package: package-deps build
 # The browser version: the same sources through Emscripten, with the files
 # the native build generates in $(BUILD)/run.
 web: web-deps build
-	@$(STEP) web
+	@web/web-build.sh $(BUILD) $(WEB_BUILD)
 
 serve-web: web
-	@scripts/serve-web.sh $(WEB_BUILD) $(WEB_PORT)
+	@web/serve-web.sh $(WEB_BUILD) $(WEB_PORT)
 
 # The SDL 1.2 over SDL2 that current systems ship, beside the system's own;
 # built from source, the demo is built against its headers too.

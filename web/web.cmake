@@ -77,7 +77,7 @@ set(licences LICENSES.txt licences/korpane.txt licences/emscripten.txt licences/
     licences/apache-2.0.txt licences/stb_image.txt)
 list(TRANSFORM licences PREPEND ${CMAKE_BINARY_DIR}/)
 add_custom_command(OUTPUT ${licences}
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/web-licences.sh ${CMAKE_BINARY_DIR}
-  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/web-licences.sh ${PROJECT_SOURCE_DIR}/LICENSE.txt
+  COMMAND ${PROJECT_SOURCE_DIR}/web/web-licences.sh ${CMAKE_BINARY_DIR}
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/web-licences.sh ${PROJECT_SOURCE_DIR}/LICENSE.txt
   COMMENT "The page's licences" VERBATIM)
 add_custom_target(web_licences ALL DEPENDS ${licences})

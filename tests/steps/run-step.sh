@@ -24,12 +24,6 @@ export JOBS
 skip=77
 renice -n 15 -p $$ > /dev/null
 
-# The page through CMake's Emscripten support, on the native build's files.
-web() {
-  emcmake cmake -S . -B "$WEB_BUILD" -DDEMO_WEB_RUN_DIR="$(cd "$BUILD/run" && pwd)" > /dev/null
-  cmake --build "$WEB_BUILD" -j"$JOBS"
-}
-
 # The Windows libraries cross-built from their sources, the demo against an
 # SDL 1.2 and a zip of it, one step for each: the classic SDL 1.2.15
 # (windows), and the SDL 1.2 over SDL3 (windows_sdl3), whose zip is the
@@ -101,7 +95,8 @@ fuzz() {
 case ${1:-} in
   sdl2) stacks/build-stack.sh sdl2 "$BUILD" "$THIRD_PARTY" "$SDL2_BUILD" ;;
   sdl3) stacks/build-stack.sh sdl3 "$BUILD" "$THIRD_PARTY" "$SDL3_BUILD" ;;
-  web | windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
+  web) web/web-build.sh "$BUILD" "$WEB_BUILD" ;;
+  windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;

@@ -41,7 +41,7 @@ if [ "$driver" = drive-firefox.js ]; then
   export PULSE_SERVER=unix:$sound/run/pulse/native
 fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$here/../../scripts/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
+"$here/../../web/serve-web.sh" "$web" "$port" 2> "$out/server.log" &
 pids+=($!)
 for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2> /dev/null && break

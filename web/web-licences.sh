@@ -3,7 +3,7 @@
 # the project's own, and those of the parts of Emscripten compiled into
 # demo.js and demo.wasm, taken from the installed emscripten package; and
 # LICENSES.txt, which says which is which and which the page links.
-# Usage: web-licences.sh OUT
+# Usage: web/web-licences.sh OUT
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Serves the browser build DIR on 127.0.0.1:PORT (8000 unless given).
-# Usage: serve-web.sh DIR [PORT]
+# Usage: web/serve-web.sh DIR [PORT]
 set -euo pipefail
 dir=$1
 port=${2:-8000}
