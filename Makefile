@@ -186,7 +186,7 @@ bench: test-build sdl2 sdl3 bench-windows
 
 bench-windows:
 	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ] && scripts/install-deps.sh --offers wine; then \
-	  $(MAKE) --no-print-directory windows && $(STEP) wine_prefix; \
+	  $(MAKE) --no-print-directory windows && windows/wine-prefixes.sh $(WIN_BUILD); \
 	else echo "bench: no library sources or no wine package, no Windows rows" >&2; fi
 
 # The README's contact sheet, from the program's own frames.
@@ -199,13 +199,13 @@ docs: test-build
 # and a zip of each with the native build's pictures, font and music:
 # korpane-win64.zip over SDL3, korpane-win64-classic.zip beside it.
 windows: build windows-deps third-party
-	@$(STEP) windows
-	@$(STEP) windows_sdl3
+	@windows/windows-zip.sh classic $(BUILD) $(WIN_BUILD) $(abspath $(SOURCES))
+	@windows/windows-zip.sh sdl3 $(BUILD) $(WIN_BUILD) $(abspath $(SOURCES))
 
 # The test tree told where the default zip and its Wine prefix (made once) are;
 # the classic zip and its prefix lie beside them.
 windows-test-tree: windows
-	@$(STEP) wine_prefix
+	@windows/wine-prefixes.sh $(WIN_BUILD)
 	@cmake -S . -B $(BUILD) -DDEMO_WIN_PACKAGE=$(abspath $(WIN_BUILD))/korpane-win64.zip \
 	  -DDEMO_WINEPREFIX=$(abspath $(WIN_BUILD))/wine > /dev/null
 

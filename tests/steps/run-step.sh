@@ -24,36 +24,13 @@ export JOBS
 skip=77
 renice -n 15 -p $$ > /dev/null
 
-# The Windows libraries cross-built from their sources, the demo against an
-# SDL 1.2 and a zip of it, one step for each: the classic SDL 1.2.15
-# (windows), and the SDL 1.2 over SDL3 (windows_sdl3), whose zip is the
-# default (windows/README.md says why).
-windows() {
-  windows_zip classic korpane-win64-classic windows/README-classic.txt
-}
-
-windows_sdl3() {
-  windows_zip sdl3 korpane-win64 windows/README.txt
-}
-
-# windows_zip STACK NAME README: the libraries of STACK, the demo against its
-# SDL 1.2, built in WIN_BUILD/demo-STACK, packed as WIN_BUILD/NAME.zip.
+# A Windows step with nothing to build from, or to run on, is a skip.
 windows_zip() {
-  local stack=$1 name=$2 readme=$3 win
   if [ ! -f "$THIRD_PARTY/SDL-1.2.15.tar.gz" ]; then
     echo "step windows: no library sources in $THIRD_PARTY, no Windows build" >&2
     exit $skip
   fi
-  windows/windows-libs.sh "$WIN_BUILD" "$THIRD_PARTY" "$stack"
-  win=$(cd "$WIN_BUILD" && pwd)
-  # The program links libpng itself, whose .pc names zlib's: Debian's MinGW one.
-  PKG_CONFIG_LIBDIR=$win/$stack/lib/pkgconfig:$win/common/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig \
-    PKG_CONFIG_PATH='' \
-    cmake -S . -B "$win/demo-$stack" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$src/windows/mingw-w64.cmake" > /dev/null
-  cmake --build "$win/demo-$stack" --target demo -j"$JOBS"
-  windows/windows-package.sh "$win" "$name" "$win/demo-$stack/run/demo.exe" "$BUILD/run" \
-    "$readme" "$win/$stack" "$win/common"
+  windows/windows-zip.sh "$1" "$BUILD" "$WIN_BUILD" "$THIRD_PARTY"
 }
 
 wine_prefix() {
@@ -61,11 +38,7 @@ wine_prefix() {
     echo "step wine_prefix: wine is not installed, no Windows runs" >&2
     exit $skip
   fi
-  # One for each zip, so that their runs go side by side; made at once.
-  windows/wine-prefix.sh "$WIN_BUILD/wine" &
-  local first=$!
-  windows/wine-prefix.sh "$WIN_BUILD/wine-classic" || { wait $first; exit 1; }
-  wait $first
+  windows/wine-prefixes.sh "$WIN_BUILD"
 }
 
 # The in-process and virtual-time tests once more under AddressSanitizer and
@@ -96,7 +69,12 @@ case ${1:-} in
   sdl2) stacks/build-stack.sh sdl2 "$BUILD" "$THIRD_PARTY" "$SDL2_BUILD" ;;
   sdl3) stacks/build-stack.sh sdl3 "$BUILD" "$THIRD_PARTY" "$SDL3_BUILD" ;;
   web) web/web-build.sh "$BUILD" "$WEB_BUILD" ;;
-  windows | windows_sdl3 | wine_prefix | asan | fuzz_build) "$1" ;;
+  # The classic zip, then the default one over SDL3 (windows/README.md says
+  # why it is the default), each a step of its own.
+  windows) windows_zip classic ;;
+  windows_sdl3) windows_zip sdl3 ;;
+  wine_prefix) wine_prefix ;;
+  asan | fuzz_build) "$1" ;;
   fuzz) shift; fuzz "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;
