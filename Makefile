@@ -172,11 +172,11 @@ check: test-build
 
 # The fuzz targets of the loading paths, built with clang and libFuzzer.
 fuzz-build: test-deps
-	@$(STEP) fuzz_build
+	@tests/fuzz/fuzz-build.sh $(FUZZ_BUILD)
 
 # Each fuzz target for FUZZ_SECONDS on its corpus (kept in the fuzz build).
 fuzz: test-build fuzz-build
-	@FUZZ_TEST_SECONDS=$(FUZZ_SECONDS) $(STEP) fuzz
+	@tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(BUILD)/run $(FUZZ_SECONDS)
 
 # Frame cost, start-up, memory, pacing and sound against their floors, as one table;
 # on the three SDL 1.2 libraries; six full runs of the demo make it take minutes.

@@ -54,17 +54,6 @@ asan() {
     ctest -L 'unit|vt' -j"$JOBS" --output-on-failure
 }
 
-# The fuzz targets of the loading paths, built with clang and libFuzzer.
-fuzz_build() {
-  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDEMO_FUZZ=ON -DDEMO_TESTS=OFF -DDEMO_BENCH=OFF > /dev/null
-  cmake --build "$FUZZ_BUILD" --target fuzz_picture fuzz_font fuzz_track -j"$JOBS"
-}
-
-fuzz() {
-  tests/fuzz/run-fuzz.sh "$FUZZ_BUILD" "$BUILD/run" "$FUZZ_TEST_SECONDS" "$@"
-}
-
 case ${1:-} in
   sdl2) stacks/build-stack.sh sdl2 "$BUILD" "$THIRD_PARTY" "$SDL2_BUILD" ;;
   sdl3) stacks/build-stack.sh sdl3 "$BUILD" "$THIRD_PARTY" "$SDL3_BUILD" ;;
@@ -74,8 +63,9 @@ case ${1:-} in
   windows) windows_zip classic ;;
   windows_sdl3) windows_zip sdl3 ;;
   wine_prefix) wine_prefix ;;
-  asan | fuzz_build) "$1" ;;
-  fuzz) shift; fuzz "$@" ;;
+  asan) asan ;;
+  fuzz_build) tests/fuzz/fuzz-build.sh "$FUZZ_BUILD" ;;
+  fuzz) shift; tests/fuzz/run-fuzz.sh "$FUZZ_BUILD" "$BUILD/run" "$FUZZ_TEST_SECONDS" "$@" ;;
   dist) packaging/make-dist.sh "$BUILD" ;;
   package) packaging/make-package.sh "$BUILD" ;;
   video) video/make-video.sh "$BUILD" ;;
