@@ -2,7 +2,7 @@
 # Makes the README's contact sheet from the demo's own frames: the virtual-time
 # runner plays the timeline in the real run-time tree and saves the screen at
 # the chosen clock readings; imagemagick tiles them.
-# Usage: contact-sheet.sh RUNNER RUN_DIR OUTPUT.jpg (the build's docs target).
+# Usage: docs/contact-sheet.sh RUNNER RUN_DIR OUTPUT.jpg (the build's docs target).
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 RUNNER RUN_DIR OUTPUT.jpg" >&2; exit 2; }
 runner=$(readlink -f "$1")
