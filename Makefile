@@ -25,11 +25,11 @@ JOBS ?= 2
 TEST_JOBS ?= 16
 
 # The folders and settings of the build steps (tests/steps/run-step.sh),
-# for the Makefile's own targets and, through the test tree, for ctest.
+# which ctest runs through the test tree; they call the same recipes, kept in
+# the targets' folders, as the targets below.
 STEP_VARS = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
   SDL2_BUILD=$(SDL2_BUILD) SDL3_BUILD=$(SDL3_BUILD) WIN_BUILD=$(WIN_BUILD) WEB_BUILD=$(WEB_BUILD) \
   THIRD_PARTY=$(abspath $(SOURCES)) JOBS=$(JOBS)
-STEP = $(STEP_VARS) tests/steps/run-step.sh
 # The recipes build on JOBS jobs.
 export JOBS
 empty :=

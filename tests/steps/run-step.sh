@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # One build step of the suite. make test has ctest run these beside the
 # real-time tests, which mostly sleep, so the steps use the CPU while the
-# demos wait; the Makefile's own targets run the same steps. A step and all
-# it starts (configure scripts, compilers, archivers) run at a low priority,
-# so that the demos beside it keep their pace.
-# Usage: tests/steps/run-step.sh STEP, STEP one of the cases below; the
-# folders come from the environment (defaults as in the Makefile).
+# demos wait. Each calls its target's recipe (stacks/, web/, windows/,
+# tests/fuzz/, packaging/, video/), as the Makefile's targets do. A step and
+# all it starts (configure scripts, compilers, archivers) run at a low
+# priority, so that the demos beside it keep their pace.
+# Usage: tests/steps/run-step.sh STEP [ARG...], STEP one of the cases below;
+# the folders come from the environment (defaults as in the Makefile).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$src"
