@@ -4,7 +4,7 @@
 // joins when the program asked for it, and all is silent after the first
 // scene. The audio driver is the case's parameter ("default": none named,
 // the library's own choice, as a viewer gets it); the library is whatever
-// the test runs on (tests/e2e/on-stack.sh). A run whose every fault came
+// the test runs on (tests/support/realrun/on-stack.sh). A run whose every fault came
 // just after the machine stopped one of the test's CPUs, or was a gap just
 // after the mixer's passes fell behind, away from the program's calls, says
 // nothing of the program and is made again, up to three runs in all.
