@@ -4,7 +4,7 @@
 // the server's timing, and track 2's first sample leaving the sink is timed
 // against the flip after its play request (logged by play_log.so). Prints
 // "key value" lines for run-bench.sh; each run on stderr.
-// Usage: av_offset [--driver NAME] [--runs N]
+// Usage: av_offset [--driver NAME ("default": the library's own)] [--runs N]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +26,6 @@
 
 namespace {
 
-const char* kPlayLog = AV_PLAY_LOG_LIB;
 const char* kRecorder = AV_SINK_STAMPS;
 const double kAfterMs = 1500;  // recorded after track 2's flip: its start and more
 
@@ -59,17 +58,10 @@ bool track2_flipped(const std::string& log) {
 // The demo until kAfterMs past track 2's flip, then asked to quit.
 std::string play(pw::SoundServer& server, const fx::TempDir& dir,
                  const std::string& driver) {
-  std::string tree = dir / "tree", log = dir / "calls.log";
-  std::filesystem::create_directory(tree);
-  e2e::copy_tree(e2e::run_dir(), tree);
-  e2e::Env env = server.env();
-  env.insert({{"SDL_VIDEODRIVER", "dummy"},
-              {"SDL_AUDIODRIVER", driver},
-              {"LD_PRELOAD", kPlayLog},
-              {"DEMO_PLAY_LOG", log}});
-  e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
+  pw::Launch l = pw::demo_launch(server, dir, driver);
+  e2e::Demo d(l.argv, l.cwd, l.env);
   bool flipped = d.wait_lines(
-      [&](const std::vector<e2e::Line>&) { return track2_flipped(log); }, 60000);
+      [&](const std::vector<e2e::Line>&) { return track2_flipped(l.log); }, 60000);
   if (flipped) {
     // The server's own account of the demo's stream while track 2 plays.
     e2e::command({"sh", "-c", "pactl list sink-inputs > " + dir / "inputs.txt"},

@@ -4,7 +4,7 @@
 // joins when the program asked for it, and all is silent after the first
 // scene. The audio driver is the case's parameter ("default": none named,
 // the library's own choice, as a viewer gets it); the library is whatever
-// the test runs on (tests/e2e/on-stack.sh). A run whose every fault came
+// the test runs on (tests/support/realrun/on-stack.sh). A run whose every fault came
 // just after the machine stopped one of the test's CPUs, or was a gap just
 // after the mixer's passes fell behind, away from the program's calls, says
 // nothing of the program and is made again, up to three runs in all.
@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -34,7 +33,6 @@
 namespace pw {
 namespace {
 
-const char* kPlayLog = PIPEWIRE_PLAY_LOG_LIB;
 const long kSlack = frames(1);    // a jump over this is heard
 const long kWindow = frames(50);  // the continuity check's window
 const double kFrameMs = 40;       // one frame of the demo
@@ -102,17 +100,10 @@ void play(Recorded& r, const std::string& driver) {
     r.setup = "parec did not start";
     return;
   }
-  std::string tree = r.dir / "tree";
-  std::filesystem::create_directory(tree);
-  e2e::copy_tree(e2e::run_dir(), tree);
-  e2e::Env env = server.env();
-  env.insert({{"SDL_VIDEODRIVER", "dummy"},
-              {"LD_PRELOAD", kPlayLog},
-              {"DEMO_PLAY_LOG", r.dir / "calls.log"}});
-  if (driver != "default") env["SDL_AUDIODRIVER"] = driver;
+  Launch l = demo_launch(server, r.dir, driver);
   StopWatch watch(kStopMs);
   {
-    e2e::Demo d({e2e::demo_exe()}, e2e::start_dir(tree), env);
+    e2e::Demo d(l.argv, l.cwd, l.env);
     d.wait_exit(70000);
     r.status = d.status();
     r.err = d.err();
@@ -120,12 +111,12 @@ void play(Recorded& r, const std::string& driver) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last of the sink
   r.stops = watch.stops();
-  r.calls = read_calls(r.dir / "calls.log");
-  r.passes = read_passes(r.dir / "calls.log");
-  r.driver = read_driver(r.dir / "calls.log");
+  r.calls = read_calls(l.log);
+  r.passes = read_passes(l.log);
+  r.driver = read_driver(l.log);
   r.rec = e2e::read_pcm(capture);
-  r.t1 = e2e::decode_ogg(tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
-  r.t2 = e2e::decode_ogg(tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
+  r.t1 = e2e::decode_ogg(l.tree + "/data/pilvikuja.ogg", r.dir / "t1.raw");
+  r.t2 = e2e::decode_ogg(l.tree + "/data/viking_rastuvo.ogg", r.dir / "t2.raw");
   if (r.rec.frames() == 0) r.setup = "nothing recorded:\n" + server.logs();
 }
 

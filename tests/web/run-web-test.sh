@@ -34,7 +34,7 @@ if [ "$driver" = drive-firefox.js ]; then
   # sockets' paths must stay short, so under /tmp; in a process group of
   # its own (setsid), which the trap ends as a whole.
   sound=$(mktemp -d)
-  setsid dbus-run-session -- "$here/../pipewire/session.sh" "$sound" > "$out/sound-server.log" 2>&1 &
+  setsid dbus-run-session -- "$here/../support/sound/session.sh" "$sound" > "$out/sound-server.log" 2>&1 &
   pids+=(-$!)
   for _ in $(seq 200); do [ -e "$sound/ready" ] && break; sleep 0.05; done
   [ -e "$sound/ready" ] || { echo "run-web-test: no sound server after 10 s" >&2; exit 1; }

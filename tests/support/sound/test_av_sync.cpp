@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "av_sync.h"
+#include "made_up.h"
 #include "support.h"
 
 namespace av {
@@ -89,21 +90,6 @@ TEST(Stamps, ReadBackAsWritten) {
   }
 }
 
-// Noise, low-passed a little so that it is not white.
-pw::Pcm noise(uint32_t seed, long len) {
-  pw::Pcm p;
-  double l = 0, r = 0;
-  for (long n = 0; n < len; ++n) {
-    seed = seed * 1664525u + 1013904223u;
-    l = 0.7 * l + 0.3 * static_cast<int16_t>(seed >> 16);
-    seed = seed * 1664525u + 1013904223u;
-    r = 0.7 * r + 0.3 * static_cast<int16_t>(seed >> 16);
-    p.s.push_back(static_cast<int16_t>(l / 2));
-    p.s.push_back(static_cast<int16_t>(r / 2));
-  }
-  return p;
-}
-
 void mix_in(pw::Pcm& rec, const pw::Pcm& t, long at) {
   for (long n = 0; n < t.frames() && at + n < rec.frames(); ++n)
     for (int ch = 0; ch < 2; ++ch) {
@@ -131,7 +117,8 @@ class Measure : public testing::TestWithParam<Made> {};
 // each request logged 70 ms before its track is heard, or the case's offset.
 TEST_P(Measure, FindsTheKnownOffset) {
   const Made& m = GetParam();
-  pw::Pcm t1 = noise(1, pw::frames(4000)), t2 = noise(2, pw::frames(2000));
+  pw::Pcm t1 = pw::noise(1, pw::frames(4000), 0.5),
+          t2 = pw::noise(2, pw::frames(2000), 0.5);
   long at1 = pw::frames(200), at2 = pw::frames(2500);
   pw::Pcm rec;
   rec.s.assign(2 * pw::frames(6000), 0);

@@ -7,25 +7,13 @@
 #include <ostream>
 
 #include "heard.h"
+#include "made_up.h"
 #include "support.h"
 
 namespace pw {
 namespace {
 
-// Two seconds of noise, low-passed a little so that it is not white.
-Pcm noise(uint32_t seed, long len = frames(2000)) {
-  Pcm p;
-  double l = 0, r = 0;
-  for (long n = 0; n < len; ++n) {
-    seed = seed * 1664525u + 1013904223u;
-    l = 0.7 * l + 0.3 * static_cast<int16_t>(seed >> 16);
-    seed = seed * 1664525u + 1013904223u;
-    r = 0.7 * r + 0.3 * static_cast<int16_t>(seed >> 16);
-    p.s.push_back(static_cast<int16_t>(l));
-    p.s.push_back(static_cast<int16_t>(r));
-  }
-  return p;
-}
+const long kTrack = frames(2000);  // two seconds, a made-up track's length
 
 void silence(Pcm& p, long len) {
   p.s.insert(p.s.end(), 2 * len, 0);
@@ -63,7 +51,7 @@ class Follow : public testing::TestWithParam<Fault> {};
 
 TEST_P(Follow, ReportsTheFaultWhereItIs) {
   const Fault& f = GetParam();
-  Pcm t = noise(7);
+  Pcm t = noise(7, kTrack);
   Pcm rec = recording(t, f);
   Followed got = follow(rec, t, kLead, kLead, kLead + t.frames() - frames(100),
                         frames(50), frames(1));
@@ -92,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Fault>& i) { return i.param.name; });
 
 TEST(FindTrack, PlacesTheSecondTrackInTheMix) {
-  Pcm t1 = noise(1), t2 = noise(2);
+  Pcm t1 = noise(1, kTrack), t2 = noise(2, kTrack);
   Pcm rec;
   silence(rec, frames(3500));
   const long lag1 = 1000, lag2 = frames(1200);

@@ -16,6 +16,7 @@ namespace pw {
 namespace {
 
 const char* kSession = PIPEWIRE_SESSION_SCRIPT;
+const char* kPlayLog = PIPEWIRE_PLAY_LOG_LIB;
 
 }  // namespace
 
@@ -102,6 +103,22 @@ pid_t SoundServer::spawn(const std::vector<std::string>& argv_in, const std::str
   }
   if (pid > 0) setpgid(pid, leader > 0 ? leader : pid);
   return pid;
+}
+
+Launch demo_launch(const SoundServer& server, const fx::TempDir& dir,
+                   const std::string& driver) {
+  Launch l;
+  l.tree = dir / "tree";
+  l.log = dir / "calls.log";
+  std::filesystem::create_directory(l.tree);
+  e2e::copy_tree(e2e::run_dir(), l.tree);
+  l.argv = {e2e::demo_exe()};
+  l.cwd = e2e::start_dir(l.tree);
+  l.env = server.env();
+  l.env.insert(
+      {{"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", kPlayLog}, {"DEMO_PLAY_LOG", l.log}});
+  if (driver != "default") l.env["SDL_AUDIODRIVER"] = driver;
+  return l;
 }
 
 }  // namespace pw

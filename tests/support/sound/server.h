@@ -40,6 +40,19 @@ class SoundServer {
   std::string problem_;
 };
 
+// The demo started as a client of `server`, on a copy of the run tree in
+// dir/tree, on the dummy video driver, with play_log preloaded to log its
+// calls to dir/calls.log; `driver` is the audio driver, "default" for the
+// library's own choice.
+struct Launch {
+  std::string tree, log;
+  std::vector<std::string> argv;
+  std::string cwd;
+  e2e::Env env;
+};
+Launch demo_launch(const SoundServer& server, const fx::TempDir& dir,
+                   const std::string& driver);
+
 }  // namespace pw
 
 #endif

@@ -1,7 +1,7 @@
 // The recording's buffers on the sound server's clock: when each one's first
 // frame left the sink, and any recording frame's time from that.
-#ifndef BENCH_STAMPS_H
-#define BENCH_STAMPS_H
+#ifndef SOUND_STAMPS_H
+#define SOUND_STAMPS_H
 
 #include <cstdint>
 #include <string>

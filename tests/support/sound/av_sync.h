@@ -1,8 +1,8 @@
 // How long after the frame that starts track 2 its first sample leaves the
 // sound server's sink: the sink's monitor recorded with each buffer stamped
 // by the server's own clock, and track 2 placed in that recording.
-#ifndef BENCH_AV_SYNC_H
-#define BENCH_AV_SYNC_H
+#ifndef SOUND_AV_SYNC_H
+#define SOUND_AV_SYNC_H
 
 #include <string>
 #include <vector>
