@@ -1,8 +1,10 @@
 // Damaged, missing and oversized files, no audio device, no display, a short
 // memory: each case on its own copy of the run-time tree, all side by side;
-// what the demo says, in what order, and how it ends. Ten demos at once keep
-// no time with the clock, so none of it is judged by the clock.
+// what the demo says, in what order, and how it ends. None of it is about
+// time, so the demo runs on a simulated clock (quick_clock.cpp) at a low
+// priority: a whole timeline in a second of work, beside the real runs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -480,9 +482,12 @@ long own_peak_mib() {
 
 long own_peak = 0;
 
+// The priority of the tests that time nothing (support/untimed.cpp).
+constexpr int kUntimedNice = 15;
+
 void run_case(const Case& c, Outcome& o) {
   if (!o.setup.empty()) return;
-  std::vector<std::string> argv = {demo_exe()};
+  std::vector<std::string> argv = {E2E_QUICK_DEMO_EXE};
   Env env = c.env;
   if (c.memory_mib > 0) {
     // Unlocked: memory locked for the real runs' sake would count twice.
@@ -516,11 +521,11 @@ void each_case(const std::vector<Case>& cases, void (*step)(const Case&, Outcome
   for (std::thread& t : threads) t.join();
 }
 
-// All trees are damaged first, so that the work of it does not slow the
-// start-up of the demos. Then ten demos side by side at most: eighteen over
-// the newer libraries, each a tenth of a core, kept two cores too busy for
-// their pace. Their start-ups, a burst of loading each, come a quarter of a
-// second apart, so that they do not hold up the real runs beside them.
+// All trees are damaged first. The demo's own peak is read from the program
+// itself at normal priority; then the cases' demos, which keep a CPU busy
+// each while they run, at the low priority of the tests that time nothing,
+// ten side by side at most. On another SDL 1.2 library they are the native
+// build's, run over that library.
 void run_all(const std::vector<Case>& cases) {
   for (const Case& c : cases)
     if (!outcomes[c.name]) outcomes[c.name] = std::make_unique<Outcome>();
@@ -528,7 +533,8 @@ void run_all(const std::vector<Case>& cases) {
   bool limited = std::any_of(cases.begin(), cases.end(),
                              [](const Case& c) { return c.memory_mib > 0; });
   if (limited) own_peak = own_peak_mib();
-  each_case(cases, run_case, 10, std::chrono::milliseconds(250));
+  setpriority(PRIO_PROCESS, 0, kUntimedNice);
+  each_case(cases, run_case, 10);
 }
 
 void expect_lines(const char* what, const std::vector<std::string>& got,
