@@ -12,6 +12,12 @@ struct LimitCase {
   std::vector<uint32_t> delays;
 };
 
+// Named by its figures: printed as bytes, a case would carry the address of
+// its vector, and its test name would change with every run.
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << "start " << c.start << ", elapsed " << c.elapsed;
+}
+
 class Limit : public testing::TestWithParam<LimitCase> {
  protected:
   void SetUp() override { sim::reset(); }
