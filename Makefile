@@ -185,7 +185,7 @@ bench: test-build sdl2 sdl3 bench-windows
 	@BENCH_WIN_BUILD=$(WIN_BUILD) bench/run-bench.sh $(BUILD)
 
 bench-windows:
-	@if [ -f $(THIRD_PARTY)/SDL-1.2.15.tar.gz ] && scripts/install-deps.sh --offers wine; then \
+	@if [ -f $(SOURCES)/SDL-1.2.15.tar.gz ] && scripts/install-deps.sh --offers wine; then \
 	  $(MAKE) --no-print-directory windows && windows/wine-prefixes.sh $(WIN_BUILD); \
 	else echo "bench: no library sources or no wine package, no Windows rows" >&2; fi
 
