@@ -129,6 +129,17 @@ std::string unjudged(const std::string& name, bool through_x11) {
   return "";
 }
 
+std::string unjudged_around(const std::string& name, bool through_x11) {
+  if (name == "mutter" && through_x11) {
+    std::string v = package_version("mutter");
+    if (!v.empty() && std::atoi(v.c_str()) >= 50)
+      return "mutter " + v +
+             " shows its desktop around a window that XWayland scales to full screen in "
+             "some runs, on every shot for 5 s; judged on mutter 43 and 48";
+  }
+  return "";
+}
+
 std::vector<std::string> desktop_tools(const std::string& name) {
   if (name == "sway") return {"sway", "grim", "wtype", "xdotool", "setpriv"};
   if (name == "weston")

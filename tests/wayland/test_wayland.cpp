@@ -165,8 +165,10 @@ int panel_rows(const std::string& desktop) {
 
 // What differs between the screenshot and a frame the program may show in
 // `w`, placed on the desktop as its library places it; the top `panel` rows
-// left out of the black around it.
-std::string check_shot(const Shot& s, const Assets& a, Window w, int panel) {
+// left out of the black around it, and all of that black where `around` is
+// false.
+std::string check_shot(const Shot& s, const Assets& a, Window w, int panel,
+                       bool around = true) {
   Picture desk = load_picture(s.png);
   if (desk.w != kDeskW || desk.h != kDeskH)
     return "the desktop is " + std::to_string(desk.w) + " x " + std::to_string(desk.h);
@@ -174,8 +176,8 @@ std::string check_shot(const Shot& s, const Assets& a, Window w, int panel) {
   if (panel > p.y)
     return "a panel of " + std::to_string(panel) + " rows would cover the frame";
   std::fill(desk.px.begin(), desk.px.begin() + size_t(panel) * desk.w, 0u);
-  std::string around = black_around(desk, p);
-  if (!around.empty()) return describe(p) + ": " + around;
+  std::string black = around ? black_around(desk, p) : "";
+  if (!black.empty()) return describe(p) + ": " + black;
   Picture f = frame_in(desk, p);
   std::string name = s.name;
   if (name == "opening") return check_opening(f, a, w);
@@ -284,7 +286,12 @@ TEST_P(ShortRun, OpeningThenSigterm) {
   Planned opening = real_run_shots(0).front();
   std::string missed = moment_missed(*d, opening);
   ASSERT_EQ(missed, "");
-  double settled = d->now() + kSettleMs;
+  // Where the compositor is known to leave its desktop around the frame, the
+  // frame alone is judged, and the test says so.
+  std::string unjudged = unjudged_around(GetParam().desktop, GetParam().through_x11);
+  if (!unjudged.empty())
+    std::cout << "not judged: the black around the frame: " << unjudged << "\n";
+  double settled = d->now() + (unjudged.empty() ? kSettleMs : 0);
   std::vector<Shot> shots;
   bool more = true;
   for (int r = 0; more; ++r) {
@@ -305,7 +312,7 @@ TEST_P(ShortRun, OpeningThenSigterm) {
   // one that passed are printed.
   Assets a = load_assets(tree_);
   std::string why = first_passing(shots, [&](const Shot& s) {
-    return check_shot(s, a, Window{0, static_cast<uint32_t>(s.to)}, 0);
+    return check_shot(s, a, Window{0, static_cast<uint32_t>(s.to)}, 0, unjudged.empty());
   });
   EXPECT_EQ(why, "") << "screenshot " << opening.name;
 }
