@@ -139,10 +139,10 @@ void __wrap_SDL_UnlockSurface(SDL_Surface* s) {
 // A library may fail the mode call without saying why: SDL_SetError("") is
 // what such a library leaves behind.
 SDL_Surface* __wrap_SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags) {
-  for (const char* name :
-       {"SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-        "SDL12COMPAT_SCALE_METHOD", "SDL_VIDEO_X11_VIDMODE",
-        "SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "PULSE_LATENCY_MSEC"}) {
+  for (const char* name : {"SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
+                           "SDL_FRAMEBUFFER_ACCELERATION", "SDL12COMPAT_SCALE_METHOD",
+                           "SDL_VIDEO_X11_VIDMODE", "SDL_VIDEO_SYNC_WINDOW_OPERATIONS",
+                           "SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "PULSE_LATENCY_MSEC"}) {
     const char* v = SDL_getenv(name);
     st().mode_settings.push_back({name, v && *v ? v : "(unset)"});  // empty: none
   }

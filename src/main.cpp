@@ -83,6 +83,13 @@ static const bool kX11OrWayland = true;
 static const bool kX11OrWayland = false;
 #endif
 
+// On Wayland a compositor that draws no window frames (GNOME's, weston) has
+// the newer libraries draw one through libdecor, and SDL3 waits there for the
+// window's first configure with no time limit: on mutter that wait hung the
+// mode call now and then (1 start in 18 beside busy loops). A full-screen
+// window wants no frame; without libdecor it is a plain shell window.
+static char kNoLibdecor[] = "SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0";
+
 // The libraries over SDL2 and SDL3 turn the 1024-sample chunk into a sound
 // server buffer of that chunk alone, 23 ms (the classic library asks twice
 // that); PipeWire's pulse server keeps three quarters, and writing whole
@@ -139,7 +146,10 @@ static void choose_presentation() {
   if (kX11OrWayland && no_driver_named() && display_named()) SDL_putenv(kX11Driver);
   set_unless_chosen(kSharpScaling);
   if (wayland_session()) set_unless_chosen(kNoModeSwitch);
-  if (wayland_driver_ahead()) return;
+  if (wayland_driver_ahead()) {
+    set_unless_chosen(kNoLibdecor);
+    return;
+  }
   set_unless_chosen(kRenderDriver);
   // Only X11 has a framebuffer of its own to fall back on: without the
   // renderer's, SDL3's Wayland driver has none and the mode fails.

@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The presentation settings the demo leaves for the library, by the driver it
 // will get: with an X server there and no driver named, X11 named; on X11 the
 // software renderer, no framebuffer texture and no window wait; on Wayland
-// the library's own renderer and its wait for the compositor's size; no mode
-// switch under Wayland's X server.
+// the library's own renderer, its wait for the compositor's size and no
+// window frame drawn by libdecor; no mode switch under Wayland's X server.
 struct SettingsCase {
   const char* name;
   std::map<std::string, std::string> env;
@@ -156,6 +156,7 @@ struct SettingsCase {
   const char* framebuffer;  // SDL_FRAMEBUFFER_ACCELERATION
   const char* window_wait;  // SDL_VIDEO_SYNC_WINDOW_OPERATIONS
   const char* mode_switch;  // SDL_VIDEO_X11_VIDMODE
+  const char* libdecor;     // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) {
@@ -174,6 +175,7 @@ TEST_P(Settings, SuitTheVideoDriver) {
   EXPECT_EQ(got["SDL_FRAMEBUFFER_ACCELERATION"], GetParam().framebuffer);
   EXPECT_EQ(got["SDL_VIDEO_SYNC_WINDOW_OPERATIONS"], GetParam().window_wait);
   EXPECT_EQ(got["SDL_VIDEO_X11_VIDMODE"], GetParam().mode_switch);
+  EXPECT_EQ(got["SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR"], GetParam().libdecor);
   EXPECT_EQ(got["SDL12COMPAT_SCALE_METHOD"], "nearest");
 }
 
@@ -186,6 +188,7 @@ const SettingsCase kSettingsCases[] = {
      "software",
      "0",
      "0",
+     kUnset,
      kUnset},
     {"WaylandSessionDefaultDriver",
      {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", "wayland-0"}},
@@ -193,18 +196,21 @@ const SettingsCase kSettingsCases[] = {
      "software",
      "0",
      "0",
-     "0"},
+     "0",
+     kUnset},
     {"WaylandSessionWithoutXWayland",
      {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
      kUnset,
      kUnset,
      kUnset,
      kUnset,
+     "0",
      "0"},
     {"NoDisplayAtAll",
      {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
      kUnset,
      "software",
+     kUnset,
      kUnset,
      kUnset,
      kUnset},
@@ -214,13 +220,15 @@ const SettingsCase kSettingsCases[] = {
      "software",
      "0",
      "0",
-     "0"},
+     "0",
+     kUnset},
     {"WaylandNamed",
      {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}},
      "wayland",
      kUnset,
      kUnset,
      kUnset,
+     "0",
      "0"},
     {"X11FirstInAList",
      {{"SDL_VIDEODRIVER", "x11,wayland"}, {"WAYLAND_DISPLAY", ""}},
@@ -228,6 +236,7 @@ const SettingsCase kSettingsCases[] = {
      "software",
      "0",
      "0",
+     kUnset,
      kUnset},
     {"WaylandFirstInAList",
      {{"SDL_VIDEODRIVER", "wayland,x11"}, {"WAYLAND_DISPLAY", ""}},
@@ -235,11 +244,13 @@ const SettingsCase kSettingsCases[] = {
      kUnset,
      kUnset,
      kUnset,
-     kUnset},
+     kUnset,
+     "0"},
     {"NotX11ButAPrefix",
      {{"SDL_VIDEODRIVER", "x11ish"}, {"WAYLAND_DISPLAY", ""}},
      "x11ish",
      "software",
+     kUnset,
      kUnset,
      kUnset,
      kUnset},
@@ -247,6 +258,7 @@ const SettingsCase kSettingsCases[] = {
      {{"SDL_VIDEODRIVER", "waylandish"}, {"WAYLAND_DISPLAY", ""}},
      "waylandish",
      "software",
+     kUnset,
      kUnset,
      kUnset,
      kUnset},
@@ -261,14 +273,18 @@ const SettingsCase kSettingsCases[] = {
      "opengl",
      "1",
      "1",
-     "1"},
-    {"UsersRendererStandsOnWayland",
-     {{"SDL_VIDEODRIVER", "wayland"}, {"SDL_RENDER_DRIVER", "software"}},
+     "1",
+     kUnset},
+    {"UsersChoicesStandOnWayland",
+     {{"SDL_VIDEODRIVER", "wayland"},
+      {"SDL_RENDER_DRIVER", "software"},
+      {"SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "1"}},
      "wayland",
      "software",
      kUnset,
      kUnset,
-     kUnset},
+     kUnset,
+     "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(StartUp, Settings, testing::ValuesIn(kSettingsCases),
