@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # make test's last lines (tests/steps/summary.sh) on made-up folders: each
 # build left out with the reason of each source it lacks, the tests ctest
-# skipped, those judged in part, the runs set aside, the count last; and the
-# lines of a complete run.
+# skipped, the runs set aside, the count last; and the lines of a complete run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -25,12 +24,6 @@ cat > "$dir/build/ctest.xml" <<'XML'
 		<skipped message="SKIP_RETURN_CODE=77"/>
 	</testcase>
 	<testcase name="e2e.full_run" classname="e2e.full_run" time="1" status="run">
-	</testcase>
-	<testcase name="wayland.mutter.xwayland" classname="wayland.mutter.xwayland" time="1" status="run">
-		<system-out>[ RUN      ] x
-not judged: the black around the frame: mutter 50 &quot;shows&quot; its desktop
-[       OK ] x
-</system-out>
 	</testcase>
 	<testcase name="pipewire_sdl3.pulseaudio" classname="pipewire_sdl3.pulseaudio" time="0" status="notrun">
 	</testcase>
@@ -64,10 +57,8 @@ if grep -q Windows <<< "$out"; then
 fi
 check "skipped tests" "$out" "skipped: 2 tests: e2e_sdl3.full_run pipewire_sdl3.pulseaudio"
 check "set aside" "$out" "set aside: 1 run, pipewire.pulse run 1 of 3: a jump of +23.2 ms"
-check "judged in part" "$out" \
-  'judged in part: 1 test: wayland.mutter.xwayland: the black around the frame: mutter 50 "shows" its desktop'
-check "the count last" "$(tail -n 1 <<< "$out")" "tests: 2 passed, 1 failed, 2 skipped"
-[ "$(wc -l <<< "$out")" = 5 ] || { echo "FAIL expected five lines, got: $out" >&2; failed=1; }
+check "the count last" "$(tail -n 1 <<< "$out")" "tests: 1 passed, 1 failed, 2 skipped"
+[ "$(wc -l <<< "$out")" = 4 ] || { echo "FAIL expected four lines, got: $out" >&2; failed=1; }
 
 # No wine: the zip is built, its runs are left out. The PATH holds the
 # tools the summary uses and no wine, whatever this system has.
@@ -79,16 +70,14 @@ out=$(PATH=$dir/tools "$here/tests/steps/summary.sh" "$dir/build" "$dir/src")
 check "no wine" "$out" \
   "left out: the Windows runs (windows.*), the zip built all the same; this system has no wine"
 
-# Everything there, nothing skipped, judged in part or set aside: the lines
-# say so.
+# Everything there, nothing skipped or set aside: the lines say so.
 printf 'b' > "$dir/src/SDL3-3.4.14.tar.gz"
 printf 'c' > "$dir/src/sdl2-compat-2.32.70.tar.gz"
 rm "$dir/build/set-aside.txt" "$dir/src/unavailable.txt"
-sed -i 's/status="notrun"/status="run"/; /not judged: /d' "$dir/build/ctest.xml"
+sed -i 's/status="notrun"/status="run"/' "$dir/build/ctest.xml"
 out=$(PATH=$dir/bin:$PATH "$here/tests/steps/summary.sh" "$dir/build" "$dir/src")
 check "complete run" "$out" "left out: nothing; every release source was there and checked
 skipped: no test
-judged in part: no test
 set aside: no run
-tests: 4 passed, 1 failed, 0 skipped"
+tests: 3 passed, 1 failed, 0 skipped"
 exit $failed

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make test's last lines, after ctest's summary: each build the suite left
 # out and why (a release source it could not have, no Wine), the tests
-# ctest skipped, the tests that judged only a part, and the PipeWire runs
-# set aside as the machine's, so that nothing is left out in silence. Usage: summary.sh BUILD SOURCES
+# ctest skipped, and the PipeWire runs set aside as the machine's, so that
+# nothing is left out in silence. Usage: summary.sh BUILD SOURCES
 # BUILD: the test tree (its ctest.xml, ctest's JUnit report, and
 # set-aside.txt); SOURCES: the folder of the release sources. Its last line
 # counts the tests passed, failed and skipped.
@@ -58,20 +58,6 @@ if [ -f "$build/ctest.xml" ]; then
     echo "skipped: $n test$([ "$n" = 1 ] || echo s): $(printf '%s\n' $skipped | paste -sd' ')"
   else
     echo "skipped: no test"
-  fi
-fi
-
-# The tests that judged only part of what they look at, each with the reason
-# it printed ("not judged: ..."), from the tests' output in the same report.
-if [ -f "$build/ctest.xml" ]; then
-  partial=$(awk '/<testcase name="/ { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7) }
-    /not judged: / { sub(/.*not judged: /, ""); print name ": " $0 }' "$build/ctest.xml" |
-    sed 's/&quot;/"/g; s/&apos;/'"'"'/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g' | awk '!seen[$0]++')
-  n=$(printf '%s' "$partial" | grep -c . || true)
-  if [ "$n" -gt 0 ]; then
-    echo "judged in part: $n test$([ "$n" = 1 ] || echo s): $(printf '%s\n' "$partial" | paste -sd'|' | sed 's/|/; /g')"
-  else
-    echo "judged in part: no test"
   fi
 fi
 

@@ -119,23 +119,20 @@ std::string unjudged(const std::string& name, bool through_x11) {
              "(org.kde.KWin.ScreenShot2: \"Screenshot got cancelled\"); judged on KWin "
              "5.27";
   }
+  if (name == "mutter" && through_x11) {
+    std::string v = package_version("mutter");
+    if (!v.empty() && std::atoi(v.c_str()) >= 50)
+      return "mutter " + v +
+             "'s ScreenCast showed its desktop without the demo's XWayland window in "
+             "some "
+             "runs; judged on mutter 43 and 48";
+  }
   if (name == "weston" && through_x11) {
     std::string v = package_version("weston");
     if (!v.empty() && std::atoi(v.c_str()) > 14)
       return "weston " + v +
              " breaks the demo's X connection within two seconds of its start; "
              "judged on weston 10 and 14";
-  }
-  return "";
-}
-
-std::string unjudged_around(const std::string& name, bool through_x11) {
-  if (name == "mutter" && through_x11) {
-    std::string v = package_version("mutter");
-    if (!v.empty() && std::atoi(v.c_str()) >= 50)
-      return "mutter " + v +
-             " shows its desktop around a window that XWayland scales to full screen in "
-             "some runs, on every shot for 5 s; judged on mutter 43 and 48";
   }
   return "";
 }

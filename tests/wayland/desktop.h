@@ -68,9 +68,6 @@ std::vector<std::string> desktop_tools(const std::string& name);
 // not) on the compositor installed, a newer one than they were made for; ""
 // where they can.
 std::string unjudged(const std::string& name, bool through_x11);
-// Why the black around the frame is not judged on `name`'s compositor as
-// installed, though the frame is; "" where it is.
-std::string unjudged_around(const std::string& name, bool through_x11);
 std::unique_ptr<Desktop> start_desktop(const std::string& name);
 // Each desktop's own start-up: sway.cpp, and desktops.cpp for the others.
 std::unique_ptr<Desktop> start_sway();

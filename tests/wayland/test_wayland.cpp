@@ -165,10 +165,8 @@ int panel_rows(const std::string& desktop) {
 
 // What differs between the screenshot and a frame the program may show in
 // `w`, placed on the desktop as its library places it; the top `panel` rows
-// left out of the black around it, and all of that black where `around` is
-// false.
-std::string check_shot(const Shot& s, const Assets& a, Window w, int panel,
-                       bool around = true) {
+// left out of the black around it.
+std::string check_shot(const Shot& s, const Assets& a, Window w, int panel) {
   Picture desk = load_picture(s.png);
   if (desk.w != kDeskW || desk.h != kDeskH)
     return "the desktop is " + std::to_string(desk.w) + " x " + std::to_string(desk.h);
@@ -176,8 +174,8 @@ std::string check_shot(const Shot& s, const Assets& a, Window w, int panel,
   if (panel > p.y)
     return "a panel of " + std::to_string(panel) + " rows would cover the frame";
   std::fill(desk.px.begin(), desk.px.begin() + size_t(panel) * desk.w, 0u);
-  std::string black = around ? black_around(desk, p) : "";
-  if (!black.empty()) return describe(p) + ": " + black;
+  std::string around = black_around(desk, p);
+  if (!around.empty()) return describe(p) + ": " + around;
   Picture f = frame_in(desk, p);
   std::string name = s.name;
   if (name == "opening") return check_opening(f, a, w);
@@ -265,54 +263,22 @@ TEST_P(Wayland, EscapeEndsIt) {
 // short one serves for the picture, ended as a desktop's log-out ends it.
 class ShortRun : public Wayland {};
 
-// Beside load, mutter (seen on Debian testing's) may show its desktop around
-// a window XWayland scales to full screen for a second or more after the
-// window's first frames: what it shows by then is the compositor's pace,
-// not the demo's. So the opening's shots go on, half a second apart, while
-// the desktop still shows around the frame, for at most this long after
-// the first report; the opening lasts 15 s.
-const double kSettleMs = 5000;
-
-bool desktop_around(const Shot& s) {
-  if (!s.taken) return false;
-  Picture desk = load_picture(s.png);
-  return desk.w == kDeskW && desk.h == kDeskH &&
-         !black_around(desk, expected_placement(kDeskW, kDeskH)).empty();
-}
-
 TEST_P(ShortRun, OpeningThenSigterm) {
   std::unique_ptr<Demo> d = start();
   ASSERT_TRUE(d->wait_lines(first_report, 30000)) << "no frame-rate report; " << d->err();
   Planned opening = real_run_shots(0).front();
   std::string missed = moment_missed(*d, opening);
   ASSERT_EQ(missed, "");
-  // Where the compositor is known to leave its desktop around the frame, the
-  // frame alone is judged, and the test says so.
-  std::string unjudged = unjudged_around(GetParam().desktop, GetParam().through_x11);
-  if (!unjudged.empty())
-    std::cout << "not judged: the black around the frame: " << unjudged << "\n";
-  double settled = d->now() + (unjudged.empty() ? kSettleMs : 0);
-  std::vector<Shot> shots;
-  bool more = true;
-  for (int r = 0; more; ++r) {
-    // Each round's files named apart, each shot judged as the opening.
-    std::string file = std::string(opening.name) + (r ? "-r" + std::to_string(r) : "");
-    std::vector<Shot> round = shoot(*desk_, *d, file.c_str());
-    for (Shot& s : round) s.name = opening.name;
-    shots.insert(shots.end(), round.begin(), round.end());
-    more = std::all_of(round.begin(), round.end(), desktop_around) && d->now() < settled;
-    if (more) d->sleep_until(d->now() + 500);
-  }
+  std::vector<Shot> shots = shoot(*desk_, *d, opening.name);
   d->signal(SIGTERM);
   ASSERT_TRUE(d->wait_exit(d->now() + 3000)) << "still running 3 s after SIGTERM";
   EXPECT_EQ(d->status(), 0);
   EXPECT_EQ(demo_err(*d), "");
   // The opening prints no seconds lines: the demo clock lies between its
-  // start and the time since the launch. The shots that failed before the
-  // one that passed are printed.
+  // start and the time since the launch.
   Assets a = load_assets(tree_);
   std::string why = first_passing(shots, [&](const Shot& s) {
-    return check_shot(s, a, Window{0, static_cast<uint32_t>(s.to)}, 0, unjudged.empty());
+    return check_shot(s, a, Window{0, static_cast<uint32_t>(s.to)}, 0);
   });
   EXPECT_EQ(why, "") << "screenshot " << opening.name;
 }
