@@ -110,29 +110,35 @@ static std::string package_version(const std::string& package) {
   return colon == std::string::npos ? out : out.substr(colon + 1);
 }
 
+// A compositor release the tests cannot judge, from its first major version
+// on: through XWayland alone, or natively too.
+struct Unjudged {
+  const char* desktop;
+  bool x11_only;
+  const char* package;
+  int from_major;
+  const char* shown;  // its name in the reason
+  const char* why;
+};
+
+const Unjudged kUnjudged[] = {
+    {"kwin", false, "kwin-wayland", 6, "KWin",
+     " cancels the test's screenshots (org.kde.KWin.ScreenShot2: \"Screenshot got "
+     "cancelled\"); judged on KWin 5.27"},
+    {"mutter", true, "mutter", 50, "mutter",
+     "'s ScreenCast showed its desktop without the demo's XWayland window in some runs; "
+     "judged on mutter 43 and 48"},
+    {"weston", true, "weston", 15, "weston",
+     " breaks the demo's X connection within two seconds of its start; judged on weston "
+     "10 and 14"},
+};
+
 std::string unjudged(const std::string& name, bool through_x11) {
-  if (name == "kwin") {
-    std::string v = package_version("kwin-wayland");
-    if (!v.empty() && std::atoi(v.c_str()) >= 6)
-      return "KWin " + v +
-             " cancels the test's screenshots "
-             "(org.kde.KWin.ScreenShot2: \"Screenshot got cancelled\"); judged on KWin "
-             "5.27";
-  }
-  if (name == "mutter" && through_x11) {
-    std::string v = package_version("mutter");
-    if (!v.empty() && std::atoi(v.c_str()) >= 50)
-      return "mutter " + v +
-             "'s ScreenCast showed its desktop without the demo's XWayland window in "
-             "some "
-             "runs; judged on mutter 43 and 48";
-  }
-  if (name == "weston" && through_x11) {
-    std::string v = package_version("weston");
-    if (!v.empty() && std::atoi(v.c_str()) > 14)
-      return "weston " + v +
-             " breaks the demo's X connection within two seconds of its start; "
-             "judged on weston 10 and 14";
+  for (const Unjudged& u : kUnjudged) {
+    if (name != u.desktop || (u.x11_only && !through_x11)) continue;
+    std::string v = package_version(u.package);
+    if (!v.empty() && std::atoi(v.c_str()) >= u.from_major)
+      return std::string(u.shown) + " " + v + u.why;
   }
   return "";
 }
