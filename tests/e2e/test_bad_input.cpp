@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -506,15 +505,13 @@ void run_case(const Case& c, Outcome& o) {
   o.sums_after = checksums(o.tree);
 }
 
-// Each case's step on `at_once` threads, a case at a time each, the threads
-// starting `stagger` apart.
+// Each case's step on `at_once` threads, a case at a time each.
 void each_case(const std::vector<Case>& cases, void (*step)(const Case&, Outcome&),
-               size_t at_once, std::chrono::milliseconds stagger = {}) {
+               size_t at_once) {
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
   for (size_t i = 0; i < std::min(at_once, cases.size()); ++i)
-    threads.emplace_back([&, i] {
-      std::this_thread::sleep_for(stagger * i);
+    threads.emplace_back([&] {
       for (size_t k; (k = next++) < cases.size();)
         step(cases[k], *outcomes.at(cases[k].name));
     });
